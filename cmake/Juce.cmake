@@ -1,0 +1,90 @@
+# Where JUCE comes from, and the module options every target of ours shares.
+
+if(MORVANE_JUCE_DIR)
+    add_subdirectory("${MORVANE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)
+    set(MORVANE_SYSTEM_JUCE OFF)
+else()
+    find_package(JUCE 7.0.5 CONFIG REQUIRED)
+    set(MORVANE_SYSTEM_JUCE ON)
+endif()
+
+# Options applied wherever the JUCE modules are compiled.
+add_library(morvane_juce_options INTERFACE)
+target_compile_definitions(morvane_juce_options INTERFACE
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=1
+    JUCE_USE_FLAC=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_MODAL_LOOPS_PERMITTED=0)
+
+if(MORVANE_SYSTEM_JUCE)
+    # Debian strips the bundled FLAC sources: decode FLAC through the system library instead.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(MORVANE_FLAC REQUIRED IMPORTED_TARGET flac)
+    target_compile_definitions(morvane_juce_options INTERFACE JUCE_INCLUDE_FLAC_CODE=0)
+    target_link_libraries(morvane_juce_options INTERFACE PkgConfig::MORVANE_FLAC)
+    # Likewise for PNG and JPEG, which Debian's JUCE links only into its own target helpers.
+    if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        target_link_libraries(morvane_juce_options INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    endif()
+endif()
+
+target_link_libraries(morvane_juce_options INTERFACE
+    juce::juce_recommended_config_flags
+    juce::juce_recommended_warning_flags)
+
+if(MORVANE_LTO)
+    target_link_libraries(morvane_juce_options INTERFACE juce::juce_recommended_lto_flags)
+endif()
+
+# JUCE modules are source-only interface libraries: linking them compiles them into the consumer.
+# A static library that compiled them once exports its include paths, definitions and the system
+# libraries the modules need, so that consumers link it without compiling the modules again.
+function(_morvane_collect_system_libs item out_var)
+    set(result ${${out_var}})
+    if(TARGET ${item})
+        get_target_property(aliased ${item} ALIASED_TARGET)
+        if(aliased)
+            set(item ${aliased})
+        endif()
+        get_property(seen GLOBAL PROPERTY _morvane_seen_${item})
+        if(seen)
+            set(${out_var} ${result} PARENT_SCOPE)
+            return()
+        endif()
+        set_property(GLOBAL PROPERTY _morvane_seen_${item} TRUE)
+        get_target_property(type ${item} TYPE)
+        get_target_property(is_module ${item} INTERFACE_JUCE_MODULE_PATH)
+        if(type STREQUAL "INTERFACE_LIBRARY" AND (is_module OR item MATCHES "^(juce_|morvane_.*_sources|morvane_juce_options)"))
+            get_target_property(deps ${item} INTERFACE_LINK_LIBRARIES)
+            if(deps)
+                foreach(dep IN LISTS deps)
+                    if(NOT dep MATCHES "^\\$<")
+                        _morvane_collect_system_libs(${dep} result)
+                    endif()
+                endforeach()
+            endif()
+        else()
+            list(APPEND result ${item})
+        endif()
+    elseif(NOT item MATCHES "^\\$<")
+        list(APPEND result ${item})
+    endif()
+    set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
+
+function(morvane_export_module_interface target)
+    target_include_directories(${target} INTERFACE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+    set(libs)
+    foreach(source_target IN LISTS ARGN)
+        _morvane_collect_system_libs(${source_target} libs)
+    endforeach()
+    list(REMOVE_DUPLICATES libs)
+    target_link_libraries(${target} INTERFACE ${libs})
+endfunction()

@@ -1,0 +1,224 @@
+#include "core/MorvaneProcessor.h"
+
+#include "core/StateDocument.h"
+
+MorvaneProcessor::MorvaneProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      tree (*this, nullptr, "Parameters", createParameters())
+{
+    for (size_t i = 0; i < rawValues.size(); ++i)
+        rawValues[i] = tree.getRawParameterValue (paramId::all[i]);
+
+    delayParameter = tree.getParameter (paramId::delay);
+
+    lowCutCoefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (44100.0, 10.0f, 0.6f);
+    highCutCoefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (44100.0, 22000.0f, 0.7f);
+
+    tree.addParameterListener (paramId::lowCut, this);
+    tree.addParameterListener (paramId::highCut, this);
+
+    outputGain.setRampDurationSeconds (0.05);
+}
+
+MorvaneProcessor::~MorvaneProcessor()
+{
+    tree.removeParameterListener (paramId::lowCut, this);
+    tree.removeParameterListener (paramId::highCut, this);
+}
+
+bool MorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    return (out == mono && in == mono) || (out == stereo && in == mono) || (out == stereo && in == stereo);
+}
+
+void MorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto outputs = getTotalNumOutputChannels();
+    spec = { sampleRate, (juce::uint32) std::max (0, maximumExpectedSamplesPerBlock), (juce::uint32) outputs };
+
+    mainMixer.prepare (spec);
+    mainMixer.setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
+    mainMixer.reset();
+
+    cutChangesShown = -1;
+    updateCutCoefficients();
+
+    outputGain.prepare (spec);
+    outputGain.setRampDurationSeconds (0.05);
+
+    for (auto* stage : { &preStage, &delayStage, &outputStage })
+        stage->prepare (maximumExpectedSamplesPerBlock, outputs, sampleRate);
+
+    mainInputChannels = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
+    totalOutputChannels = outputs;
+}
+
+void MorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (! (spec.sampleRate > 0.0) || spec.maximumBlockSize == 0)
+        return;
+
+    const int pieceLength = std::max (1, (int) spec.maximumBlockSize);
+    const int total = buffer.getNumSamples();
+
+    if (total <= pieceLength)
+    {
+        processChunk (buffer);
+        return;
+    }
+
+    // Hosts may send more than they announced: walk the block in views of the prepared size.
+    for (int offset = 0; offset < total; offset += pieceLength)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), offset,
+                                        std::min (pieceLength, total - offset));
+        processChunk (piece);
+    }
+}
+
+void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
+{
+    const auto n = piece.getNumSamples();
+
+    const bool off = raw (paramId::onIndex) < 0.5f;
+    mainMixer.setWetMixProportion (raw (paramId::mixIndex) / 100.0f);
+    effectOff.store (off, std::memory_order_relaxed);
+    eqOff.store (raw (paramId::eqOnIndex) < 0.5f, std::memory_order_relaxed);
+
+    const int channels = std::min (totalOutputChannels, piece.getNumChannels());
+    juce::dsp::AudioBlock<float> work (piece.getArrayOfWritePointers(), (size_t) channels, (size_t) n);
+
+    if (mainInputChannels == 1 && channels == 2)
+        work.getSingleChannelBlock (1).copyFrom (work.getSingleChannelBlock (0));
+
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            if (const auto bpm = position->getBpm())
+                hostBpm.store ((float) *bpm, std::memory_order_relaxed);
+
+    if (preStage.beginBlock (work, ! off))
+    {
+        preStage.endBlock (work);
+    }
+
+    if (delayStage.beginBlock (work, ! off))
+    {
+        mainMixer.pushDrySamples (work);
+
+        if (analyserFeedEnabled.load (std::memory_order_acquire))
+            pushToAnalyser (work, mainInputChannels);
+
+        mainMixer.mixWetSamples (work);
+        delayStage.endBlock (work);
+    }
+
+    if (off && analyserFeedEnabled.load (std::memory_order_acquire))
+        pushToAnalyser (work, mainInputChannels);
+
+    if (outputStage.beginBlock (work, ! off))
+    {
+        outputGain.setGainDecibels (raw (paramId::outputIndex));
+        outputGain.process (juce::dsp::ProcessContextReplacing<float> (work));
+        outputStage.endBlock (work);
+    }
+}
+
+void MorvaneProcessor::pushToAnalyser (const juce::dsp::AudioBlock<float>& block, int numChannelsToSum) noexcept
+{
+    const auto n = (int) block.getNumSamples();
+
+    if (n == 0 || block.getNumChannels() == 0 || analyserFifo.getFreeSpace() < n)
+        return;
+
+    int start1, size1, start2, size2;
+    analyserFifo.prepareToWrite (n, start1, size1, start2, size2);
+
+    const auto channelsToSum = std::min (std::max (1, numChannelsToSum), (int) block.getNumChannels());
+    auto* store = analyserBuffer.getWritePointer (0);
+
+    for (auto [start, size, offset] : { std::tuple { start1, size1, 0 }, std::tuple { start2, size2, size1 } })
+    {
+        if (size <= 0)
+            continue;
+
+        juce::FloatVectorOperations::copy (store + start, block.getChannelPointer (0) + offset, size);
+
+        for (int channel = 1; channel < channelsToSum; ++channel)
+            juce::FloatVectorOperations::add (store + start, block.getChannelPointer ((size_t) channel) + offset, size);
+    }
+
+    analyserFifo.finishedWrite (size1 + size2);
+    analyserBlockReady.store (true, std::memory_order_release);
+}
+
+void MorvaneProcessor::openAnalyserFeed()
+{
+    analyserFeedEnabled = false;
+    const auto capacity = (int) spec.sampleRate;
+
+    // Before the host has told us its rate there is nothing to size the feed by; it stays shut.
+    if (capacity <= 1)
+        return;
+
+    analyserFifo.setTotalSize (capacity);
+    analyserBuffer.setSize (1, capacity);
+    analyserFifo.reset();
+    analyserBuffer.clear();
+    analyserFeedEnabled = true;
+}
+
+void MorvaneProcessor::parameterChanged (const juce::String&, float)
+{
+    // May run on the audio thread under automation: only note the change.
+    cutChanges.fetch_add (1, std::memory_order_relaxed);
+}
+
+void MorvaneProcessor::updateCutCoefficients()
+{
+    const auto changes = cutChanges.load (std::memory_order_relaxed);
+
+    if (changes == cutChangesShown)
+        return;
+
+    cutChangesShown = changes;
+    const auto rate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    lowCutCoefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, raw (paramId::lowCutIndex), 0.7071f);
+    highCutCoefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (rate, raw (paramId::highCutIndex), 0.7071f);
+}
+
+juce::dsp::IIR::Coefficients<float>::Ptr MorvaneProcessor::getLowCutCoefficients()
+{
+    updateCutCoefficients();
+    return lowCutCoefficients;
+}
+
+juce::dsp::IIR::Coefficients<float>::Ptr MorvaneProcessor::getHighCutCoefficients()
+{
+    updateCutCoefficients();
+    return highCutCoefficients;
+}
+
+juce::AudioProcessorEditor* MorvaneProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void MorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    destData = state::toBytes (tree);
+}
+
+void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes > 0)
+        state::applyBytes (tree, data, (size_t) sizeInBytes);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "core/ParameterIds.h"
+#include "engine/SmoothBypass.h"
+
+#include <array>
+#include <atomic>
+
+// The object the host talks to: identity, buses, the parameter tree, the block loop and the order
+// of the signal chain. Everything on the audio path is a plain member, prepared in prepareToPlay.
+class MorvaneProcessor : public juce::AudioProcessor,
+                         private juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    MorvaneProcessor();
+    ~MorvaneProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameters();
+
+    const juce::String getName() const override { return "Morvane"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 10.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    // One program; it carries a name because VST3 validators reject unnamed programs.
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState& getTree() noexcept { return tree; }
+
+    // Analyser feed: the editor opens it when it appears and closes it when it goes.
+    void openAnalyserFeed();
+    void closeAnalyserFeed() noexcept { analyserFeedEnabled = false; }
+
+    // Display coefficient sets of the cut filters, rebuilt here on the message thread when a cut
+    // parameter has changed since the last call (the audio thread never builds them).
+    juce::dsp::IIR::Coefficients<float>::Ptr getLowCutCoefficients();
+    juce::dsp::IIR::Coefficients<float>::Ptr getHighCutCoefficients();
+
+    std::atomic<float> hostBpm { 120.0f };
+
+    std::atomic<bool> analyserBlockReady { false };
+    std::atomic<bool> analyserFeedEnabled { false };
+    juce::AbstractFifo analyserFifo { 1 };
+    juce::AudioBuffer<float> analyserBuffer;
+
+    std::atomic<bool> effectOff { false };
+    std::atomic<bool> eqOff { false };
+
+    int editorWidth = 900;
+    int editorHeight = 600;
+
+private:
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void processChunk (juce::AudioBuffer<float>& piece);
+    void updateCutCoefficients();
+    void pushToAnalyser (const juce::dsp::AudioBlock<float>& block, int numChannelsToSum) noexcept;
+    float raw (int index) const noexcept { return rawValues[(size_t) index]->load (std::memory_order_relaxed); }
+
+    int mainInputChannels = 0;
+    int totalOutputChannels = 0;
+
+    juce::AudioProcessorValueTreeState tree;
+    juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
+
+    std::array<std::atomic<float>*, paramId::numParameters> rawValues {};
+    juce::RangedAudioParameter* delayParameter = nullptr;
+
+    juce::dsp::IIR::Coefficients<float>::Ptr lowCutCoefficients;
+    juce::dsp::IIR::Coefficients<float>::Ptr highCutCoefficients;
+    std::atomic<int> cutChanges { 0 };
+    int cutChangesShown = -1;
+
+    SmoothBypass preStage, delayStage, outputStage;
+
+    juce::dsp::DryWetMixer<float> mainMixer;
+    juce::dsp::Gain<float> outputGain;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvaneProcessor)
+};

@@ -1,0 +1,165 @@
+#include "core/Parameters.h"
+
+#include "core/MorvaneProcessor.h"
+
+#include <cmath>
+#include <locale>
+#include <sstream>
+
+namespace paramText
+{
+juce::String percent (float value, const juce::String& offWord)
+{
+    return value == 0.0f ? offWord : juce::String (value, 1);
+}
+
+juce::String frequency (float hz)
+{
+    // Decided on the shown value: 99.99999 (what 100 Hz becomes after the octave law) reads "100".
+    if (std::round (hz * 10.0f) < 1000.0f)
+        return juce::String (hz, 1);
+
+    // General format, six significant digits, no trailing zeros; the classic locale keeps the
+    // decimal point a "." whatever the user's settings.
+    std::ostringstream stream;
+    stream.imbue (std::locale::classic());
+    stream.precision (6);
+    stream << hz;
+    return juce::String (stream.str());
+}
+
+juce::String twoDecimals (float value)
+{
+    return juce::String (value, 2);
+}
+
+float leadingNumber (const juce::String& text)
+{
+    return text.getFloatValue();
+}
+} // namespace paramText
+
+juce::String peakParamId (int band, const juce::String& suffix)
+{
+    return "Peak" + juce::String (band) + suffix;
+}
+
+namespace
+{
+constexpr int versionHint = 1;
+
+juce::AudioParameterFloatAttributes twoDecimalAttributes (const juce::String& label)
+{
+    return juce::AudioParameterFloatAttributes()
+        .withLabel (label)
+        .withStringFromValueFunction ([] (float v, int) { return paramText::twoDecimals (v); })
+        .withValueFromStringFunction ([] (const juce::String& t) { return paramText::leadingNumber (t); });
+}
+} // namespace
+
+namespace eq
+{
+std::unique_ptr<juce::AudioParameterFloat> makePrmFreq (const juce::String& id, const juce::String& name,
+                                                        float defaultHz, const juce::String& label)
+{
+    // Ten octaves from 20 Hz reach 20480 Hz; the snap clamps the top to 20 kHz. A NaN from a
+    // misbehaving host lands on the bottom rather than travelling on into the filters.
+    juce::NormalisableRange<float> range (
+        20.0f, 20000.0f,
+        [] (float, float, float p) { return 20.0f * std::pow (2.0f, 10.0f * p); },
+        [] (float, float, float v) { return std::log2 (v / 20.0f) / 10.0f; },
+        [] (float start, float end, float v) { return std::isnan (v) ? start : juce::jlimit (start, end, v); });
+
+    return std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { id, versionHint }, name, range, defaultHz,
+        juce::AudioParameterFloatAttributes()
+            .withLabel (label)
+            .withStringFromValueFunction ([] (float v, int) { return paramText::frequency (v); }));
+}
+
+std::unique_ptr<juce::AudioParameterFloat> makePrmDb (const juce::String& id, const juce::String& name,
+                                                      float defaultDb, const juce::String& label,
+                                                      juce::AudioProcessorParameter::Category category)
+{
+    return std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { id, versionHint }, name, juce::NormalisableRange<float> (-24.0f, 24.0f, 0.01f),
+        defaultDb, twoDecimalAttributes (label).withCategory (category));
+}
+
+std::unique_ptr<juce::AudioParameterFloat> makePrmFloat (const juce::String& id, const juce::String& name,
+                                                         float minimum, float maximum, float skew,
+                                                         float defaultValue, const juce::String& label)
+{
+    return std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { id, versionHint }, name,
+        juce::NormalisableRange<float> (minimum, maximum, 0.01f, skew), defaultValue,
+        twoDecimalAttributes (label));
+}
+} // namespace eq
+
+juce::AudioProcessorValueTreeState::ParameterLayout MorvaneProcessor::createParameters()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    auto addToggle = [&layout] (const juce::String& id, const juce::String& name)
+    {
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, versionHint }, name, true));
+    };
+
+    auto addPercent = [&layout] (const juce::String& id, const juce::String& name, const juce::String& offWord)
+    {
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { id, versionHint }, name, juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f), 0.0f,
+            juce::AudioParameterFloatAttributes()
+                .withStringFromValueFunction ([offWord] (float v, int) { return paramText::percent (v, offWord); })
+                .withValueFromStringFunction ([] (const juce::String& t) { return paramText::leadingNumber (t); })));
+    };
+
+    auto addRanged = [&layout] (const juce::String& id, const juce::String& name,
+                                juce::NormalisableRange<float> range, float defaultValue)
+    {
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint }, name,
+                                                                 range, defaultValue));
+    };
+
+    const juce::NormalisableRange<float> delayRange (20.0f, 3500.0f, 0.1f, 0.294243186712265f);
+
+    addToggle (paramId::on, "ON");
+    addPercent (paramId::wow, "WOW", "OFF");
+    addPercent (paramId::wide, "WIDE", "OFF");
+    addPercent (paramId::noise, "NOISE", "OFF");
+    addRanged (paramId::noiseType, "NOISE TYPE", { 0.0f, 3.0f, 1.0f }, 0.0f);
+    addPercent (paramId::drive, "DRIVE", "OFF");
+    addRanged (paramId::driveType, "DRIVE TYPE", { 0.0f, 4.0f, 1.0f }, 0.0f);
+    // The default sits on the quarter-note position of the synced knob (8 of 13), not on a round
+    // millisecond value, so that switching sync on at default lands on "1/4".
+    addRanged (paramId::delay, "DELAY", delayRange, delayRange.convertFrom0to1 (0.615384638f));
+    addRanged (paramId::feedback, "FEEDBACK", { 0.0f, 120.0f, 0.1f }, 35.0f);
+    layout.add (std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { paramId::freeze, versionHint }, "FREEZE", false,
+        juce::AudioParameterBoolAttributes().withAutomatable (false)));
+    addToggle (paramId::sync, "SYNC");
+    addPercent (paramId::pong, "PONG", "OFF");
+    addRanged (paramId::output, "OUTPUT", { -24.0f, 12.0f, 0.1f }, 0.0f);
+    addPercent (paramId::random, "RANDOM", "MODERNE");
+    addRanged (paramId::mix, "MIX", { 0.0f, 100.0f, 1.0f }, 30.0f);
+    addToggle (paramId::eqOn, "EQ ON");
+    addRanged (paramId::lowCut, "LOW CUT", { 10.0f, 2000.0f, 10.0f, 0.4945807158946991f }, 150.0f);
+    addRanged (paramId::highCut, "HIGH CUT", { 300.0f, 22000.0f, 10.0f, 0.3325945734977722f }, 8000.0f);
+
+    constexpr float defaultBandHz[] = { 170.0f, 800.0f, 3000.0f };
+
+    for (int band = 1; band <= paramId::numBands; ++band)
+    {
+        const auto number = juce::String (band);
+        addToggle (peakParamId (band, "On"), "PEAK " + number + " ON");
+        layout.add (eq::makePrmFreq (peakParamId (band, "Freq"), "PEAK " + number + " FREQ",
+                                     defaultBandHz[band - 1], {}));
+        layout.add (eq::makePrmDb (peakParamId (band, "Gain"), "PEAK " + number + " GAIN", 0.0f, {},
+                                   juce::AudioProcessorParameter::genericParameter));
+        layout.add (eq::makePrmFloat (peakParamId (band, "Q"), "PEAK " + number + " Q", 0.2f, 20.0f,
+                                      0.10000000149011612f, 0.8f, {}));
+    }
+
+    return layout;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/ParameterIds.h"
+
+// "Peak" + band number + suffix, e.g. peakParamId (2, "Gain") == "Peak2Gain".
+juce::String peakParamId (int band, const juce::String& suffix);
+
+// Factories of the peak-band parameters.
+namespace eq
+{
+// 20 Hz .. 20 kHz on an octave law (ten octaves from 20 Hz), continuous.
+std::unique_ptr<juce::AudioParameterFloat> makePrmFreq (const juce::String& id, const juce::String& name,
+                                                        float defaultHz, const juce::String& label);
+
+// -24 .. +24 dB in 0.01 dB steps, shown with two decimals.
+std::unique_ptr<juce::AudioParameterFloat> makePrmDb (const juce::String& id, const juce::String& name,
+                                                      float defaultDb, const juce::String& label,
+                                                      juce::AudioProcessorParameter::Category category);
+
+// A skewed range with a fixed 0.01 step, shown with two decimals.
+std::unique_ptr<juce::AudioParameterFloat> makePrmFloat (const juce::String& id, const juce::String& name,
+                                                         float minimum, float maximum, float skew,
+                                                         float defaultValue, const juce::String& label);
+} // namespace eq
+
+// Locale-independent number texts of the parameters.
+namespace paramText
+{
+juce::String percent (float value, const juce::String& offWord);
+juce::String frequency (float hz);
+juce::String twoDecimals (float value);
+float leadingNumber (const juce::String& text);
+} // namespace paramText

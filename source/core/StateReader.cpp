@@ -1,0 +1,291 @@
+#include "core/StateReader.h"
+
+#include <cstring>
+
+namespace state
+{
+namespace
+{
+// Marker bytes of the value encoding.
+enum Marker : uint8_t
+{
+    markerInt = 1,
+    markerBoolTrue = 2,
+    markerBoolFalse = 3,
+    markerDouble = 4,
+    markerString = 5,
+    markerInt64 = 6,
+    markerArray = 7,
+    markerBinary = 8
+};
+
+class Reader
+{
+public:
+    Reader (const uint8_t* begin, size_t size) : data (begin), remaining (size) {}
+
+    bool failed() const noexcept { return error; }
+
+    juce::ValueTree readTree (int depth)
+    {
+        if (depth > maxDepth)
+            return fail();
+
+        auto type = readString();
+
+        if (error || type.isEmpty())
+            return fail();
+
+        juce::ValueTree tree { juce::Identifier (type) };
+
+        const auto numProperties = readCount (2); // a property takes at least a name terminator and a size byte
+
+        for (int i = 0; i < numProperties && ! error; ++i)
+        {
+            auto name = readString();
+
+            if (error || name.isEmpty())
+                return fail();
+
+            auto value = readValue (depth + 1);
+
+            if (error)
+                return fail();
+
+            tree.setProperty (juce::Identifier (name), value, nullptr);
+        }
+
+        const auto numChildren = readCount (3); // a child takes at least a type character, its terminator and two counts
+
+        for (int i = 0; i < numChildren && ! error; ++i)
+        {
+            auto child = readTree (depth + 1);
+
+            if (error)
+                return fail();
+
+            tree.appendChild (child, nullptr);
+        }
+
+        return error ? fail() : tree;
+    }
+
+private:
+    juce::ValueTree fail()
+    {
+        error = true;
+        return {};
+    }
+
+    bool take (void* destination, size_t count)
+    {
+        if (error || count > remaining)
+        {
+            error = true;
+            return false;
+        }
+
+        if (count > 0)
+            std::memcpy (destination, data, count);
+
+        data += count;
+        remaining -= count;
+        return true;
+    }
+
+    bool skip (size_t count)
+    {
+        if (error || count > remaining)
+        {
+            error = true;
+            return false;
+        }
+
+        data += count;
+        remaining -= count;
+        return true;
+    }
+
+    // Zero-terminated UTF-8; a missing terminator or invalid UTF-8 is corruption.
+    juce::String readString()
+    {
+        const void* end = remaining > 0 ? std::memchr (data, 0, remaining) : nullptr;
+
+        if (end == nullptr)
+        {
+            error = true;
+            return {};
+        }
+
+        const auto length = (size_t) (static_cast<const uint8_t*> (end) - data);
+        const auto* text = reinterpret_cast<const char*> (data);
+
+        if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        {
+            error = true;
+            return {};
+        }
+
+        juce::String result (juce::CharPointer_UTF8 (text), length);
+        skip (length + 1);
+        return result;
+    }
+
+    int readCompressedInt()
+    {
+        uint8_t sizeByte = 0;
+
+        if (! take (&sizeByte, 1) || sizeByte == 0)
+            return 0;
+
+        const int numBytes = sizeByte & 0x7f;
+
+        if (numBytes > 4)
+        {
+            error = true;
+            return 0;
+        }
+
+        uint8_t bytes[4] = {};
+
+        if (! take (bytes, (size_t) numBytes))
+            return 0;
+
+        const auto magnitude = (uint32_t) bytes[0] | ((uint32_t) bytes[1] << 8) | ((uint32_t) bytes[2] << 16)
+                               | ((uint32_t) bytes[3] << 24);
+        const auto number = (int) magnitude;
+        return (sizeByte & 0x80) != 0 ? -number : number;
+    }
+
+    // A count of items that each occupy at least minBytesPerItem: anything the remaining bytes
+    // cannot hold is corruption, which keeps a ten-byte input from asking for billions of items.
+    int readCount (size_t minBytesPerItem)
+    {
+        const auto count = readCompressedInt();
+
+        if (error || count < 0 || (size_t) count > remaining / minBytesPerItem)
+        {
+            error = true;
+            return 0;
+        }
+
+        return count;
+    }
+
+    template <typename Int>
+    Int readLittleEndian()
+    {
+        uint8_t bytes[sizeof (Int)] = {};
+
+        if (! take (bytes, sizeof (Int)))
+            return 0;
+
+        uint64_t bits = 0;
+
+        for (size_t i = 0; i < sizeof (Int); ++i)
+            bits |= (uint64_t) bytes[i] << (8 * i);
+
+        Int result;
+        std::memcpy (&result, &bits, sizeof (Int));
+        return result;
+    }
+
+    juce::var readValue (int depth)
+    {
+        if (depth > maxDepth)
+        {
+            error = true;
+            return {};
+        }
+
+        const auto numBytes = readCompressedInt();
+
+        if (error)
+            return {};
+
+        if (numBytes <= 0)
+            return {};
+
+        if ((size_t) numBytes > remaining)
+        {
+            error = true;
+            return {};
+        }
+
+        uint8_t marker = 0;
+        take (&marker, 1);
+        const auto payload = (size_t) numBytes - 1;
+
+        switch (marker)
+        {
+            case markerInt:       return juce::var (readLittleEndian<int32_t>());
+            case markerInt64:     return juce::var ((juce::int64) readLittleEndian<int64_t>());
+            case markerBoolTrue:  return juce::var (true);
+            case markerBoolFalse: return juce::var (false);
+            case markerDouble:
+            {
+                const auto bits = readLittleEndian<uint64_t>();
+                double value;
+                std::memcpy (&value, &bits, sizeof (value));
+                return juce::var (value);
+            }
+            case markerString:
+            {
+                const auto* text = reinterpret_cast<const char*> (data);
+
+                if (! skip (payload))
+                    return {};
+
+                const void* terminator = payload > 0 ? std::memchr (text, 0, payload) : nullptr;
+                const auto length = terminator != nullptr ? (size_t) (static_cast<const char*> (terminator) - text)
+                                                          : payload;
+
+                if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+                {
+                    error = true;
+                    return {};
+                }
+
+                return juce::var (juce::String (juce::CharPointer_UTF8 (text), length));
+            }
+            case markerBinary:
+            {
+                const auto* bytes = data;
+
+                if (! skip (payload))
+                    return {};
+
+                return juce::var (juce::MemoryBlock (bytes, payload));
+            }
+            case markerArray:
+            {
+                const auto numElements = readCount (1);
+                juce::Array<juce::var> elements;
+
+                for (int i = 0; i < numElements && ! error; ++i)
+                    elements.add (readValue (depth + 1));
+
+                return error ? juce::var() : juce::var (elements);
+            }
+            default:
+                skip (payload);
+                return {};
+        }
+    }
+
+    const uint8_t* data;
+    size_t remaining;
+    bool error = false;
+};
+} // namespace
+
+juce::ValueTree readTree (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0 || numBytes > maxBytes)
+        return {};
+
+    Reader reader (static_cast<const uint8_t*> (data), numBytes);
+    auto tree = reader.readTree (0);
+    return reader.failed() ? juce::ValueTree() : tree;
+}
+} // namespace state

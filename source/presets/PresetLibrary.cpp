@@ -1,0 +1,116 @@
+#include "presets/PresetLibrary.h"
+
+#include "core/StateDocument.h"
+#include "core/StateReader.h"
+
+#include <iostream>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <dlfcn.h>
+#endif
+
+namespace presets
+{
+namespace
+{
+// The file that holds this code: the plug-in's shared object inside a host, not the host.
+juce::File ownBinary()
+{
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    Dl_info info {};
+
+    if (dladdr (reinterpret_cast<const void*> (&ownBinary), &info) != 0 && info.dli_fname != nullptr)
+        return juce::File (juce::CharPointer_UTF8 (info.dli_fname));
+#endif
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+}
+
+bool isBundle (const juce::File& folder)
+{
+    for (const auto* suffix : { ".vst3", ".lv2", ".component", ".app" })
+        if (folder.getFileName().endsWithIgnoreCase (suffix))
+            return true;
+
+    return false;
+}
+} // namespace
+
+juce::File factoryFolder()
+{
+    const auto binary = ownBinary();
+    auto root = binary.getParentDirectory();
+
+    for (auto folder = binary.getParentDirectory(); folder != folder.getParentDirectory();
+         folder = folder.getParentDirectory())
+    {
+        if (isBundle (folder))
+        {
+            root = folder;
+            break;
+        }
+    }
+
+    return root.getChildFile ("Contents").getChildFile ("Resources").getChildFile ("Presets");
+}
+
+juce::Array<juce::File> scanFolder (const juce::File& folder)
+{
+    juce::Array<juce::File> found;
+
+    if (! folder.isDirectory())
+        return found;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
+                                                            juce::File::findFilesAndDirectories
+                                                                | juce::File::ignoreHiddenFiles))
+    {
+        const auto& file = entry.getFile();
+
+        if (file.getFileName().endsWithIgnoreCase (extension) && ! file.getFileName().startsWithChar ('.'))
+            found.add (file);
+    }
+
+    std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getFullPathName().toUpperCase().compare (b.getFullPathName().toUpperCase()) < 0; });
+    return found;
+}
+
+juce::String displayName (const juce::File& file)
+{
+    const auto name = file.getFileNameWithoutExtension();
+    return name.length() > 2 ? name.substring (2) : juce::String();
+}
+
+bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+
+    if (file.isDirectory() || ! stream.openedOk())
+    {
+        std::cout << loadErrorLine << std::endl;
+        return false;
+    }
+
+    // A file larger than any document we write is not one; reading it whole would only cost memory.
+    if (stream.getTotalLength() > (juce::int64) state::maxBytes)
+        return false;
+
+    juce::MemoryBlock bytes;
+    stream.readIntoMemoryBlock (bytes);
+    return state::applyBytes (tree, bytes.getData(), bytes.getSize());
+}
+
+std::optional<juce::File> resolvePreset (const juce::String& pathOrName)
+{
+    const auto asPath = juce::File::getCurrentWorkingDirectory().getChildFile (pathOrName);
+
+    if (asPath.existsAsFile())
+        return asPath;
+
+    for (const auto& file : scanFolder (factoryFolder()))
+        if (displayName (file).equalsIgnoreCase (pathOrName.trim()))
+            return file;
+
+    return std::nullopt;
+}
+} // namespace presets

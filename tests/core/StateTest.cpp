@@ -1,0 +1,248 @@
+#include "core/MorvaneProcessor.h"
+#include "core/StateDocument.h"
+#include "core/StateReader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::ValueTree documentWith (std::initializer_list<std::pair<const char*, juce::var>> children)
+{
+    juce::ValueTree document ("Parameters");
+
+    for (const auto& [id, value] : children)
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        if (! value.isVoid())
+            child.setProperty ("value", value, nullptr);
+        document.appendChild (child, nullptr);
+    }
+
+    return document;
+}
+
+juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+float value (MorvaneProcessor& p, const char* id)
+{
+    return p.getTree().getRawParameterValue (id)->load();
+}
+
+void setPlain (MorvaneProcessor& p, const char* id, float plain)
+{
+    auto* parameter = p.getTree().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+// Every parameter's value in order, to prove "nothing changed".
+std::vector<float> snapshot (MorvaneProcessor& p)
+{
+    std::vector<float> values;
+    for (const auto* id : paramId::all)
+        values.push_back (value (p, id));
+    return values;
+}
+} // namespace
+
+// The replace rules, each case applied to a fresh processor whose Feedback is 80.
+struct ReplaceCase
+{
+    const char* name;
+    std::function<juce::ValueTree()> document;
+    const char* id;
+    float expected;
+};
+
+class StateReplace : public testing::TestWithParam<ReplaceCase> {};
+
+TEST_P (StateReplace, AppliesTheDocument)
+{
+    const auto& c = GetParam();
+    MorvaneProcessor processor;
+    setPlain (processor, "Feedback", 80.0f);
+    ASSERT_TRUE (state::applyDocument (processor.getTree(), c.document()));
+    EXPECT_NEAR (value (processor, c.id), c.expected, 1.0e-4f) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, StateReplace, testing::Values (
+    ReplaceCase { "missing child keeps value", [] { return documentWith ({ { "Mix", 50.0 } }); }, "Feedback", 80.0f },
+    ReplaceCase { "child without value gives default", [] { return documentWith ({ { "Feedback", {} } }); }, "Feedback", 35.0f },
+    ReplaceCase { "out of range clamps", [] { return documentWith ({ { "Feedback", 500.0 } }); }, "Feedback", 120.0f },
+    ReplaceCase { "snaps to the step", [] { return documentWith ({ { "LowCut", 155.0 } }); }, "LowCut", 160.0f },
+    ReplaceCase { "later duplicate wins", [] { return documentWith ({ { "Mix", 20.0 }, { "Mix", 70.0 } }); }, "Mix", 70.0f },
+    ReplaceCase { "integer value", [] { return documentWith ({ { "Mix", 42 } }); }, "Mix", 42.0f },
+    ReplaceCase { "bool value", [] { return documentWith ({ { "Freeze", true } }); }, "Freeze", 1.0f },
+    ReplaceCase { "text value reads its leading number", [] { return documentWith ({ { "Mix", "64 percent" } }); }, "Mix", 64.0f },
+    ReplaceCase { "NaN value keeps the current value", [] { return documentWith ({ { "Feedback", std::nan ("") } }); }, "Feedback", 80.0f },
+    ReplaceCase { "infinite value clamps", [] { return documentWith ({ { "Peak1Freq", -std::numeric_limits<double>::infinity() } }); }, "Peak1Freq", 20.0f }));
+
+TEST (State, MissingChildIsAddedBackToTheDocument)
+{
+    MorvaneProcessor processor;
+    state::applyDocument (processor.getTree(), documentWith ({ { "Mix", 50.0 } }));
+    auto document = processor.getTree().copyState();
+    EXPECT_TRUE (document.getChildWithProperty ("id", "Feedback").isValid());
+    EXPECT_EQ (document.getNumChildren(), 30);
+}
+
+TEST (State, UnknownIdsChangeNothing)
+{
+    MorvaneProcessor processor;
+    const auto before = snapshot (processor);
+    state::applyDocument (processor.getTree(), documentWith ({ { "Flux", 3.0 }, { "feedback", 99.0 } }));
+    EXPECT_EQ (snapshot (processor), before);
+}
+
+// Mend: an invalid document (empty file, garbage, truncation) must neither change a value nor
+// leave the tree with a document that can't hold its parameters, or the next save loses them all.
+TEST (State, InvalidInputKeepsValuesAndTheNextSaveStillHoldsThem)
+{
+    MorvaneProcessor processor;
+    setPlain (processor, "Feedback", 80.0f);
+    setPlain (processor, "Mix", 55.0f);
+    const auto before = snapshot (processor);
+
+    auto good = state::toBytes (processor.getTree());
+    const std::vector<std::vector<uint8_t>> inputs {
+        {},
+        { 0 },
+        { 0xff, 0xfe, 0x01, 0x02 },
+        std::vector<uint8_t> (static_cast<const uint8_t*> (good.getData()), static_cast<const uint8_t*> (good.getData()) + good.getSize() / 2),
+    };
+
+    for (const auto& bytes : inputs)
+    {
+        processor.setStateInformation (bytes.data(), (int) bytes.size());
+        EXPECT_EQ (snapshot (processor), before) << bytes.size() << " bytes";
+    }
+
+    MorvaneProcessor reopened;
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (snapshot (reopened), before);
+}
+
+TEST (State, HostRoundTripKeepsEveryChangedSetting)
+{
+    MorvaneProcessor original;
+    juce::Random random (11);
+
+    for (auto* parameter : original.getParameters())
+        parameter->setValueNotifyingHost (random.nextFloat());
+
+    juce::MemoryBlock saved;
+    original.getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    MorvaneProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (snapshot (reopened), snapshot (original));
+}
+
+TEST (State, DocumentUsesTheStoredForm)
+{
+    MorvaneProcessor processor;
+    auto bytes = state::toBytes (processor.getTree());
+    auto tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    EXPECT_TRUE (tree.hasType ("Parameters"));
+    EXPECT_EQ (tree.getNumChildren(), 30);
+    auto child = tree.getChildWithProperty ("id", "LowCut");
+    EXPECT_TRUE (child.hasType ("PARAM"));
+    EXPECT_TRUE (child.getProperty ("value").isDouble());
+    EXPECT_DOUBLE_EQ ((double) child.getProperty ("value"), 150.0);
+}
+
+// The bounded reader agrees with the framework on well-formed input and refuses malformed input
+// without trusting its counts.
+TEST (StateReader, ReadsWhatTheFrameworkWrites)
+{
+    juce::ValueTree tree ("Root");
+    tree.setProperty ("int", 7, nullptr);
+    tree.setProperty ("big", (juce::int64) 1 << 40, nullptr);
+    tree.setProperty ("yes", true, nullptr);
+    tree.setProperty ("no", false, nullptr);
+    tree.setProperty ("double", -2.5, nullptr);
+    tree.setProperty ("text", juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")), nullptr);
+    juce::Array<juce::var> array { 1, "two", 3.0 };
+    tree.setProperty ("array", array, nullptr);
+    tree.setProperty ("blob", juce::var (juce::MemoryBlock ("abc", 3)), nullptr);
+    juce::ValueTree child ("Child");
+    child.setProperty ("x", 1, nullptr);
+    child.appendChild (juce::ValueTree ("Grandchild"), nullptr);
+    tree.appendChild (child, nullptr);
+
+    const auto bytes = bytesOf (tree);
+    const auto read = state::readTree (bytes.getData(), bytes.getSize());
+    ASSERT_TRUE (read.isValid());
+    EXPECT_TRUE (read.isEquivalentTo (tree));
+}
+
+namespace
+{
+std::vector<uint8_t> header (std::initializer_list<uint8_t> rest)
+{
+    std::vector<uint8_t> bytes { 'P', 0 };
+    bytes.insert (bytes.end(), rest);
+    return bytes;
+}
+} // namespace
+
+struct MalformedCase
+{
+    const char* name;
+    std::vector<uint8_t> bytes;
+};
+
+class StateReaderMalformed : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P (StateReaderMalformed, GivesAnInvalidTree)
+{
+    const auto& c = GetParam();
+    EXPECT_FALSE (state::readTree (c.bytes.data(), c.bytes.size()).isValid()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, StateReaderMalformed, testing::Values (
+    MalformedCase { "empty type", { 0, 0, 0 } },
+    MalformedCase { "no terminator", { 'P', 'a', 'r' } },
+    MalformedCase { "huge property count", header ({ 4, 0xff, 0xff, 0xff, 0x7f }) },
+    MalformedCase { "huge child count", header ({ 0, 4, 0xff, 0xff, 0xff, 0x7f }) },
+    MalformedCase { "negative child count", header ({ 0, 0x81, 1 }) },
+    MalformedCase { "oversized compressed int", header ({ 5, 1, 1, 1, 1, 1 }) },
+    MalformedCase { "value longer than data", header ({ 1, 1, 'v', 0, 4, 0, 0, 0, 0x7f, 5 }) },
+    MalformedCase { "huge array", header ({ 1, 1, 'a', 0, 1, 6, 7, 4, 0xff, 0xff, 0xff, 0x7f, 0 }) },
+    MalformedCase { "truncated double", header ({ 1, 1, 'v', 0, 1, 9, 4, 0, 0 }) },
+    MalformedCase { "empty property name", header ({ 1, 1, 0, 1, 2, 2, 0 }) },
+    MalformedCase { "invalid UTF-8 name", { 0xc3, 0x28, 0, 0, 0 } }));
+
+TEST (StateReader, UnknownMarkerAndZeroLengthValuesReadAsEmpty)
+{
+    auto bytes = header ({ 1, 2, 'u', 0, 1, 3, 99, 1, 2, 'z', 0, 0, 0 });
+    const auto tree = state::readTree (bytes.data(), bytes.size());
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_TRUE (tree.getProperty ("u").isVoid());
+    EXPECT_TRUE (tree.getProperty ("z").isVoid());
+}
+
+TEST (StateReader, DeepNestingIsRefusedNotRecursedWithoutEnd)
+{
+    std::vector<uint8_t> bytes;
+
+    for (int i = 0; i < 100000; ++i)
+        bytes.insert (bytes.end(), { 'T', 0, 0, 1, 1 });
+
+    bytes.insert (bytes.end(), { 'T', 0, 0, 0 });
+    EXPECT_FALSE (state::readTree (bytes.data(), bytes.size()).isValid());
+
+    std::vector<uint8_t> shallow;
+    for (int i = 0; i < state::maxDepth; ++i)
+        shallow.insert (shallow.end(), { 'T', 0, 0, 1, 1 });
+    shallow.insert (shallow.end(), { 'T', 0, 0, 0 });
+    EXPECT_TRUE (state::readTree (shallow.data(), shallow.size()).isValid());
+}

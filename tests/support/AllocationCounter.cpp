@@ -1,0 +1,123 @@
+#include "support/AllocationCounter.h"
+
+#include <cstdlib>
+#include <new>
+
+// Counting at malloc level catches everything: operator new and the framework's own heap blocks,
+// which call malloc directly. Sanitizer runtimes own malloc themselves; there the count falls back
+// to operator new.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define MORVANE_COUNT_AT_MALLOC 0
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define MORVANE_COUNT_AT_MALLOC 0
+ #endif
+#endif
+
+#ifndef MORVANE_COUNT_AT_MALLOC
+ #define MORVANE_COUNT_AT_MALLOC 1
+#endif
+
+namespace
+{
+thread_local bool armed = false;
+thread_local long counted = 0;
+
+inline void note() noexcept
+{
+    if (armed)
+        ++counted;
+}
+} // namespace
+
+namespace allocations
+{
+void arm() noexcept
+{
+    counted = 0;
+    armed = true;
+}
+
+long disarm() noexcept
+{
+    armed = false;
+    return counted;
+}
+} // namespace allocations
+
+#if MORVANE_COUNT_AT_MALLOC
+
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+void __libc_free (void*);
+
+void* malloc (size_t size)
+{
+    note();
+    return __libc_malloc (size);
+}
+
+void* calloc (size_t count, size_t size)
+{
+    note();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, size_t size)
+{
+    note();
+    return __libc_realloc (p, size);
+}
+
+void* memalign (size_t alignment, size_t size)
+{
+    note();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (size_t alignment, size_t size)
+{
+    note();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** out, size_t alignment, size_t size)
+{
+    note();
+    *out = __libc_memalign (alignment, size);
+    return *out != nullptr ? 0 : 12; // ENOMEM
+}
+
+void free (void* p)
+{
+    __libc_free (p);
+}
+}
+
+#else
+
+namespace
+{
+void* allocate (std::size_t size)
+{
+    note();
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+#endif
