@@ -2,11 +2,28 @@
 
 #include "core/StateDocument.h"
 
+namespace
+{
+void zeroNonFinite (juce::dsp::AudioBlock<float> block) noexcept
+{
+    for (size_t c = 0; c < block.getNumChannels(); ++c)
+    {
+        auto* samples = block.getChannelPointer (c);
+
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+} // namespace
+
 MorvaneProcessor::MorvaneProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      tree (*this, nullptr, "Parameters", createParameters())
+      tree (*this, nullptr, "Parameters", createParameters()),
+      bands { Band (tree, 1), Band (tree, 2), Band (tree, 3) },
+      noiseBed (NoiseLibrary::acquire())
 {
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = tree.getRawParameterValue (paramId::all[i]);
@@ -50,11 +67,24 @@ void MorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     cutChangesShown = -1;
     updateCutCoefficients();
 
+    drive.prepare (spec);
+
+    delayLoop.prepare (spec);
+    eqScratch.setSize (std::max (1, outputs), std::max (1, maximumExpectedSamplesPerBlock));
+    eqStageMix.reset ((int) std::floor (0.02 * sampleRate));
+    eqStageMix.setCurrentAndTargetValue (raw (paramId::eqOnIndex) >= 0.5f ? 1.0f : 0.0f);
+
+    noiseBed.prepare (sampleRate);
+    wow.prepare (sampleRate);
+    widener.prepare (sampleRate);
     outputGain.prepare (spec);
     outputGain.setRampDurationSeconds (0.05);
 
     for (auto* stage : { &preStage, &delayStage, &outputStage })
         stage->prepare (maximumExpectedSamplesPerBlock, outputs, sampleRate);
+
+    for (auto& band : bands)
+        band.prepare (spec);
 
     mainInputChannels = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
     totalOutputChannels = outputs;
@@ -92,7 +122,12 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
     const bool off = raw (paramId::onIndex) < 0.5f;
     mainMixer.setWetMixProportion (raw (paramId::mixIndex) / 100.0f);
     effectOff.store (off, std::memory_order_relaxed);
-    eqOff.store (raw (paramId::eqOnIndex) < 0.5f, std::memory_order_relaxed);
+
+    if (const auto type = (int) raw (paramId::driveTypeIndex); type != drive.requestedType())
+        drive.requestType (type < 5 ? type : 0);
+
+    const bool eqIsOff = raw (paramId::eqOnIndex) < 0.5f;
+    eqOff.store (eqIsOff, std::memory_order_relaxed);
 
     const int channels = std::min (totalOutputChannels, piece.getNumChannels());
     juce::dsp::AudioBlock<float> work (piece.getArrayOfWritePointers(), (size_t) channels, (size_t) n);
@@ -107,12 +142,36 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
 
     if (preStage.beginBlock (work, ! off))
     {
+        // One NaN or infinity from the host would otherwise stay forever in the filter and
+        // envelope states of the stages below; it is heard as the silence it most likely was.
+        zeroNonFinite (work);
+
+        noiseBed.process (work, raw (paramId::noiseIndex), raw (paramId::noiseTypeIndex));
+        drive.process (work, raw (paramId::driveIndex));
+        wow.process (work, raw (paramId::wowIndex));
+        widener.process (work, raw (paramId::wideIndex));
         preStage.endBlock (work);
     }
 
     if (delayStage.beginBlock (work, ! off))
     {
         mainMixer.pushDrySamples (work);
+
+        DelayLoop::Settings settings;
+        settings.delayMs = raw (paramId::delayIndex);
+        settings.delayNormalised = delayParameter->convertTo0to1 (settings.delayMs);
+        settings.sync = raw (paramId::syncIndex) >= 0.5f;
+        settings.feedbackPercent = raw (paramId::feedbackIndex);
+        settings.freeze = raw (paramId::freezeIndex) >= 0.5f;
+        settings.pongPercent = raw (paramId::pongIndex);
+        settings.randomPercent = raw (paramId::randomIndex);
+        settings.eqOff = eqIsOff;
+        settings.lowCutHz = raw (paramId::lowCutIndex);
+        settings.highCutHz = raw (paramId::highCutIndex);
+        delayLoop.process (work, settings, hostBpm.load (std::memory_order_relaxed));
+
+        eqStageMix.setTargetValue (eqIsOff ? 0.0f : 1.0f);
+        runPeakBands (work, n);
 
         if (analyserFeedEnabled.load (std::memory_order_acquire))
             pushToAnalyser (work, mainInputChannels);
@@ -129,6 +188,34 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
         outputGain.setGainDecibels (raw (paramId::outputIndex));
         outputGain.process (juce::dsp::ProcessContextReplacing<float> (work));
         outputStage.endBlock (work);
+    }
+}
+
+void MorvaneProcessor::runPeakBands (juce::dsp::AudioBlock<float> wet, int numSamples) noexcept
+{
+    const auto channels = std::min ((int) wet.getNumChannels(), eqScratch.getNumChannels());
+    const bool blend = eqStageMix.isSmoothing() || eqStageMix.getCurrentValue() < 1.0f;
+
+    if (blend)
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::copy (eqScratch.getWritePointer (c), wet.getChannelPointer ((size_t) c), numSamples);
+
+    for (auto& band : bands)
+        band.process (wet);
+
+    if (! blend)
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto g = eqStageMix.getNextValue();
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* out = wet.getChannelPointer ((size_t) c);
+            const auto dry = eqScratch.getSample (c, i);
+            out[i] = dry + (out[i] - dry) * g;
+        }
     }
 }
 

@@ -4,7 +4,13 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "core/ParameterIds.h"
+#include "core/PeakBand.h"
+#include "engine/DelayLoop.h"
+#include "engine/DriveUnit.h"
+#include "engine/NoiseBed.h"
 #include "engine/SmoothBypass.h"
+#include "engine/Widener.h"
+#include "engine/WowModulator.h"
 
 #include <array>
 #include <atomic>
@@ -48,6 +54,15 @@ public:
 
     juce::AudioProcessorValueTreeState& getTree() noexcept { return tree; }
 
+    // What the delay display reads: the peak history and the target delay.
+    const DelayLoop& getDelayLoop() const noexcept { return delayLoop; }
+
+    // The drive type asked for; the editor writes it directly when its drive knob cycles types.
+    DriveUnit& getDrive() noexcept { return drive; }
+
+    using Band = PeakBand;
+    Band& getBand (int index) noexcept { return bands[(size_t) index]; }
+
     // Analyser feed: the editor opens it when it appears and closes it when it goes.
     void openAnalyserFeed();
     void closeAnalyserFeed() noexcept { analyserFeedEnabled = false; }
@@ -74,6 +89,7 @@ private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void processChunk (juce::AudioBuffer<float>& piece);
     void updateCutCoefficients();
+    void runPeakBands (juce::dsp::AudioBlock<float> wet, int numSamples) noexcept;
     void pushToAnalyser (const juce::dsp::AudioBlock<float>& block, int numChannelsToSum) noexcept;
     float raw (int index) const noexcept { return rawValues[(size_t) index]->load (std::memory_order_relaxed); }
 
@@ -91,9 +107,19 @@ private:
     std::atomic<int> cutChanges { 0 };
     int cutChangesShown = -1;
 
+    juce::AudioBuffer<float> eqScratch;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> eqStageMix { 1.0f };
+
     SmoothBypass preStage, delayStage, outputStage;
 
+    std::array<Band, paramId::numBands> bands;
+
     juce::dsp::DryWetMixer<float> mainMixer;
+    DriveUnit drive;
+    DelayLoop delayLoop;
+    NoiseBed noiseBed;
+    WowModulator wow;
+    Widener widener;
     juce::dsp::Gain<float> outputGain;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvaneProcessor)

@@ -1,0 +1,70 @@
+#include "core/PeakBand.h"
+
+#include "core/Parameters.h"
+
+PeakBand::PeakBand (juce::AudioProcessorValueTreeState& t, int bandNumber)
+    : tree (t),
+      band (bandNumber),
+      onId (peakParamId (bandNumber, "On")),
+      freqId (peakParamId (bandNumber, "Freq")),
+      gainId (peakParamId (bandNumber, "Gain")),
+      qId (peakParamId (bandNumber, "Q"))
+{
+    on = tree.getRawParameterValue (onId);
+    freq = tree.getRawParameterValue (freqId);
+    gain = tree.getRawParameterValue (gainId);
+    q = tree.getRawParameterValue (qId);
+
+    for (const auto& id : { onId, freqId, gainId, qId })
+        tree.addParameterListener (id, this);
+
+    updateActive();
+}
+
+PeakBand::~PeakBand()
+{
+    for (const auto& id : { onId, freqId, gainId, qId })
+        tree.removeParameterListener (id, this);
+}
+
+void PeakBand::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    filter.prepare (spec);
+    changes.fetch_add (1, std::memory_order_relaxed);
+}
+
+void PeakBand::process (juce::dsp::AudioBlock<float> block) noexcept
+{
+    filter.setTargets (on->load (std::memory_order_relaxed) > 0.5f, freq->load (std::memory_order_relaxed),
+                       gain->load (std::memory_order_relaxed), q->load (std::memory_order_relaxed));
+    filter.process (block);
+}
+
+void PeakBand::parameterChanged (const juce::String& parameterID, float)
+{
+    if (parameterID != onId)
+        changes.fetch_add (1, std::memory_order_relaxed);
+
+    updateActive();
+}
+
+void PeakBand::updateActive() noexcept
+{
+    active.store (on->load (std::memory_order_relaxed) > 0.5f && gain->load (std::memory_order_relaxed) != 0.0f,
+                  std::memory_order_relaxed);
+}
+
+juce::dsp::IIR::Coefficients<float>::Ptr PeakBand::getCoefficients()
+{
+    const auto seen = changes.load (std::memory_order_relaxed);
+
+    if (seen != changesShown || coefficients == nullptr)
+    {
+        changesShown = seen;
+        const auto c = PeakBandFilter::peakCoefficients (sampleRate, freq->load(), gain->load(), q->load());
+        coefficients = new juce::dsp::IIR::Coefficients<float> (c[0], c[1], c[2], 1.0f, c[3], c[4]);
+    }
+
+    return coefficients;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/FeedbackFilters.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// The echo itself: a stereo (or mono) line with a feedback path whose read time glides like a tape
+// transport, drifts and jumps when asked to, can follow the host tempo, cross its repeats from side
+// to side and hold its contents. Everything written passes a soft limiter; everything read passes
+// the feedback filters and a DC blocker. It also keeps a short peak history for the display.
+class DelayLoop
+{
+public:
+    // Plain values read once per piece by the processor.
+    struct Settings
+    {
+        float delayMs = 688.3188f;           // "Delay" in milliseconds
+        float delayNormalised = 0.615384638f; // the same knob's normalised position, for sync
+        bool sync = true;
+        float feedbackPercent = 35.0f;
+        bool freeze = false;
+        float pongPercent = 0.0f;
+        float randomPercent = 0.0f;
+        bool eqOff = false;
+        float lowCutHz = 150.0f;
+        float highCutHz = 8000.0f;
+    };
+
+    // Sizes the line for the new rate and clears every loop memory; the history is kept.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Replaces the block's contents with the delayed (wet) signal.
+    void process (juce::dsp::AudioBlock<float> block, const Settings& settings, float hostBpm) noexcept;
+
+    static constexpr int historySize = 2048;
+
+private:
+    double read (const std::vector<float>& buffer, double delaySamples) const noexcept;
+    static float softClip (float x) noexcept;
+    void pushHistory() noexcept;
+
+    double sampleRate = 44100.0;
+    int channels = 2;
+    int length = 0;     // samples per channel
+    int writeIndex = 0; // 0 .. length - 1
+    std::vector<float> bufferL, bufferR;
+    double riseCoeff = 0.0, fallCoeff = 0.0; // per-sample glide steps, 0.3 s and 0.175 s
+    double smoothCoeff = 0.0;                // 20 ms one-pole step
+    double dcCoeff = 0.0;                    // 10 Hz pole
+    double targetDelay = 0.0, glideFast = 0.0, glideSlow = 0.0; // samples
+    float feedbackTarget = 0.0f, feedback = 0.0f;               // gain, 0 .. 1.2
+    bool initialised = false;
+    float holdMix = 0.0f;
+    float pongTarget = 0.0f, pong = 0.0f;
+    bool frozen = false, pongInitialised = false;
+    double randomAmount = 0.0;
+    double jumpOffset = 0.0, nextJumpOffset = 0.0; // fractions of the delay
+    double jumpFade = 1.0, jumpFadeStep = 0.0;     // 1 = no jump running
+    std::int64_t samplesSinceJump = 0, driftCountdown = 0; // samples
+
+public:
+    // Read by the display on the message thread: a slot is written before the counter that
+    // announces it, so a reader that loads the counter first sees complete points.
+    std::array<float, historySize> historyL {}, historyR {};
+    std::atomic<int> historyWriteIndex { 0 };
+    std::atomic<int> historyPointsWritten { 0 };
+
+private:
+    float peakL = 0.0f, peakR = 0.0f;
+    int samplesPerHistoryPoint = 120; // one point per 2.5 ms
+    int samplesInPoint = 0;
+    double driftOffset = 0.0; // fraction of the delay
+
+public:
+    std::atomic<float> targetDelayMs { 0.0f }; // clamped target, written once per piece
+
+private:
+    juce::Random random { 201 }; // never reseeded, so renders repeat exactly
+    FeedbackFilters feedbackFilters;
+    std::array<double, 2> dcIn {}, dcOut {};
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+// The sound of one peak band on the wet signal. The processor hands it the band's four values once
+// per piece; it glides Freq, Gain and Q over 50 ms and fades in and out over 10 ms when the band
+// switches, so automation neither clicks nor zips. Coefficients are plain floats recomputed in
+// place: nothing here allocates after prepare.
+class PeakBandFilter
+{
+public:
+    // b0, b1, b2, a1, a2, with a0 normalised to 1.
+    using Coefficients = std::array<float, 5>;
+
+    // Sizes the scratch and the per-channel state; the next targets are taken without a glide.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Once per piece. A band is active when it is on and its gain is not 0 dB.
+    void setTargets (bool on, float freqHz, float gainDb, float q) noexcept;
+
+    // Filters the block in place; an inactive band that has faded out returns at once.
+    void process (juce::dsp::AudioBlock<float> block) noexcept;
+
+    bool isActive() const noexcept { return active; }
+
+    // The band's peaking section in single precision, shared with the display so the drawn curve is
+    // the one heard.
+    static Coefficients peakCoefficients (double sampleRate, float freqHz, float gainDb, float q) noexcept;
+
+private:
+    struct SectionState
+    {
+        float s1 = 0.0f, s2 = 0.0f;
+    };
+
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    void processPiece (juce::dsp::AudioBlock<float> block, size_t numChannels) noexcept;
+    void filterInPlace (juce::dsp::AudioBlock<float> block, size_t numChannels) noexcept;
+    void refreshCoefficients() noexcept;
+    void snapToTargets() noexcept;
+    Coefficients audibleCoefficients (float freqHz, float gainDb, float q) const noexcept;
+
+    // While a glide runs, coefficients are recomputed every 16 samples (0.36 ms at 44.1 kHz): a
+    // 50 ms glide then moves in about 140 steps, each far too small to hear as zipper noise, at a
+    // sixteenth of the cost of recomputing the sines and powers on every sample.
+    static constexpr int refreshInterval = 16;
+
+    bool active = false;
+    double sampleRate = 44100.0;
+    float fadeStep = 1.0f / 441.0f; // per sample, 10 ms from silent to full
+    float fade = 0.0f;              // 0 = dry, 1 = fully filtered
+    float targetFreqHz = 1000.0f, targetGainDb = 0.0f, targetQ = 0.8f;
+    bool snapPending = true;        // set by prepare: the next targets apply without a glide
+    Smoother logFreqSmoother, gainSmoother, qSmoother; // ln Hz, dB, Q
+    bool smoothing = false;
+    int samplesToRefresh = 0;
+    juce::AudioBuffer<float> scratch; // the dry signal while fading
+    std::vector<SectionState> state;
+    Coefficients coefficients { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+// Widens by adding a side signal made from the mid: high-passed at 150 Hz, delayed by a slowly
+// moving 5..13 ms, added to the left and subtracted from the right. L + R never changes, so the
+// result folds back to mono without colouring.
+class Widener
+{
+public:
+    Widener();
+
+    // The only place that allocates; clears the line and the filter, not the random sequence.
+    void prepare (double newSampleRate);
+
+    // In place on channels 0 and 1; does nothing to a mono block. widePercent 0..100.
+    void process (juce::dsp::AudioBlock<float> block, float widePercent) noexcept;
+
+private:
+    void computeCoefficients() noexcept;
+
+    double sampleRate = 44100.0;
+    int size = 0; // samples, a power of two; 0 until prepared
+    int writeIndex = 0;
+    std::vector<float> buffer;   // high-passed mid
+    float lowCoeff = 0.0f;       // one-pole, 150 Hz
+    float driftCoeff = 0.0f;     // one-pole, 1 Hz
+    float phaseIncrement = 0.0f; // radians per sample, 0.35 Hz
+    float lowState = 0.0f;
+    float phase = 0.0f; // radians
+    float drift1 = 0.0f;
+    float drift2 = 0.0f;
+    float amount = 0.0f; // 0..1, smoothed "Wide"
+    juce::Random random { 1976 };
+};

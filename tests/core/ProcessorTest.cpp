@@ -1,0 +1,170 @@
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+TEST (Processor, Identity)
+{
+    MorvaneProcessor p;
+    EXPECT_EQ (p.getName(), "Morvane");
+    EXPECT_EQ (p.getTailLengthSeconds(), 10.0);
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+}
+
+TEST (Processor, AcceptsExactlyThreeLayouts)
+{
+    MorvaneProcessor p;
+    auto layout = [] (int in, int out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (in));
+        l.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (out));
+        return l;
+    };
+
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (1, 1)));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (1, 2)));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (2, 2)));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (2, 1)));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (2, 6)));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (6, 6)));
+}
+
+TEST (Processor, PassesAudioUnchangedBeforePrepare)
+{
+    MorvaneProcessor p;
+    auto input = signals::noise (2, 300);
+    auto buffer = input;
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_TRUE (signals::identical (buffer, input));
+}
+
+// A host block larger than announced is processed in prepared-size pieces, exactly as if the host
+// had sent those pieces itself.
+TEST (Processor, OversizedBlocksEqualTheirPieces)
+{
+    constexpr int m = 64;
+    auto input = signals::noise (2, 3 * m + 5, 3);
+
+    ProcessorHarness whole (44100.0, m);
+    ProcessorHarness pieces (44100.0, m);
+
+    for (auto* h : { &whole, &pieces })
+    {
+        h->set ("Feedback", 70.0f);
+        h->set ("Sync", 0.0f);
+        h->set ("Delay", 20.0f);
+        h->set ("Mix", 50.0f);
+    }
+
+    const auto a = whole.render (input, 3 * m + 5);
+    const auto b = pieces.render (input, m);
+    EXPECT_TRUE (signals::identical (a, b));
+}
+
+TEST (Processor, MonoInputFeedsBothSides)
+{
+    ProcessorHarness h (44100.0, 256, 1, 2);
+    h.set ("Mix", 100.0f);
+    h.set ("Sync", 0.0f);
+    h.set ("Delay", 10.0f);
+    auto input = signals::noise (1, 4096, 5);
+    const auto out = h.render (input);
+    ASSERT_EQ (out.getNumChannels(), 2);
+
+    for (int i = 0; i < out.getNumSamples(); ++i)
+        ASSERT_EQ (out.getSample (0, i), out.getSample (1, i)) << i;
+
+    EXPECT_GT (out.getMagnitude (1, 0, out.getNumSamples()), 0.01f);
+}
+
+TEST (Processor, HostTempoIsKeptAndDefaultsTo120)
+{
+    struct PlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            if (bpm > 0.0)
+                info.setBpm (bpm);
+            return info;
+        }
+        double bpm = 0.0;
+    } playHead;
+
+    ProcessorHarness h;
+    auto input = signals::silence (2, 512);
+    h.render (input);
+    EXPECT_EQ (h.processor.hostBpm.load(), 120.0f);
+
+    h.processor.setPlayHead (&playHead);
+    playHead.bpm = 93.5;
+    h.render (input);
+    EXPECT_EQ (h.processor.hostBpm.load(), 93.5f);
+
+    playHead.bpm = 0.0; // a position without tempo keeps the last one
+    h.render (input);
+    EXPECT_EQ (h.processor.hostBpm.load(), 93.5f);
+    h.processor.setPlayHead (nullptr);
+}
+
+// Switched off and settled, the effect hands the input back bit for bit.
+TEST (Processor, OffIsBitTransparentAfterItsFade)
+{
+    ProcessorHarness h;
+    h.set ("Wow", 50.0f);
+    h.set ("Drive", 60.0f);
+    h.set ("Noise", 50.0f);
+    h.set ("Output", -6.0f);
+    h.render (signals::noise (2, 4410, 7));
+
+    h.set ("On", 0.0f);
+    h.render (signals::noise (2, 2048, 8)); // 20 ms fade
+
+    const auto input = signals::noise (2, 4096, 9);
+    const auto out = h.render (input);
+    EXPECT_TRUE (signals::identical (out, input));
+}
+
+// "On" toggled off and back on within 10 ms reverses the crossfade without a jump.
+TEST (Processor, QuickOffOnDoesNotJump)
+{
+    ProcessorHarness h (44100.0, 32);
+    h.set ("Output", -12.0f);
+    const auto input = signals::sine (2, 44100 / 4, 220.0, 44100.0, 0.5f);
+    const auto out = h.render (input, 32, [&] (int start)
+    {
+        if (start == 8192)
+            h.set ("On", 0.0f);
+        if (start == 8192 + 384)
+            h.set ("On", 1.0f);
+    });
+
+    float largestStep = 0.0f;
+    for (int i = 8000; i < 10000; ++i)
+        largestStep = std::max (largestStep, std::abs (out.getSample (0, i) - out.getSample (0, i - 1)));
+
+    // A 220 Hz sine at 0.5 moves at most 0.0157 per sample; a jump between the gained and ungained
+    // signal would be an order of magnitude larger.
+    EXPECT_LT (largestStep, 0.03f);
+}
+
+TEST (Processor, OutputGainScalesAfterItsRamp)
+{
+    ProcessorHarness h;
+    h.set ("Mix", 0.0f);
+    h.set ("Output", -24.0f);
+    const auto input = signals::sine (2, 44100, 440.0, 44100.0, 0.5f);
+    const auto out = h.render (input);
+    const auto ratio = out.getRMSLevel (0, 22050, 22050) / input.getRMSLevel (0, 22050, 22050);
+    EXPECT_NEAR (ratio, 0.0631f, 0.001f);
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Writes the state fuzzer's seed corpus: well-formed documents and the malformed shapes worth
+starting from (truncations, huge counts, deep nesting, odd markers)."""
+import os
+import struct
+import sys
+
+out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../tests/fuzz/corpus")
+os.makedirs(out, exist_ok=True)
+
+
+def cint(n):
+    neg = n < 0
+    m = abs(n)
+    body = b""
+    while m:
+        body += bytes([m & 0xFF])
+        m >>= 8
+    return bytes([len(body) | (0x80 if neg else 0)]) + body
+
+
+def s(text):
+    return text.encode() + b"\0"
+
+
+def var_double(x):
+    return cint(9) + b"\x04" + struct.pack("<d", x)
+
+
+def var_string(text):
+    payload = text.encode() + b"\0"
+    return cint(len(payload) + 1) + b"\x05" + payload
+
+
+def param(pid, value):
+    return s("PARAM") + cint(2) + s("id") + var_string(pid) + s("value") + value + cint(0)
+
+
+ids = ["On", "Wow", "Wide", "Noise", "NoiseType", "Drive", "DriveType", "Delay", "Feedback", "Freeze",
+       "Sync", "Pong", "Output", "Random", "Mix", "EqOn", "LowCut", "HighCut"]
+full = s("Parameters") + cint(0) + cint(len(ids)) + b"".join(param(i, var_double(1.0)) for i in ids)
+small = s("Parameters") + cint(0) + cint(2) + param("Mix", var_double(55.0)) + param("Feedback", cint(5) + b"\x01" + struct.pack("<i", 80))
+
+seeds = {
+    "valid_full": full,
+    "valid_small": small,
+    "truncated_half": full[: len(full) // 2],
+    "truncated_one": full[:-1],
+    "huge_property_count": s("P") + cint(0x7FFFFFFF),
+    "huge_child_count": s("P") + cint(0) + cint(0x7FFFFFFF),
+    "negative_count": s("P") + cint(-5) + cint(0),
+    "huge_value_size": s("P") + cint(1) + s("v") + cint(0x7FFFFFFF) + b"\x04",
+    "huge_array": s("P") + cint(1) + s("a") + cint(6) + b"\x07" + cint(0x7FFFFFFF) + cint(0),
+    "deep_nesting": (s("T") + cint(0) + cint(1)) * 2000 + s("T") + cint(0) + cint(0),
+    "odd_markers": s("P") + cint(4) + s("u") + cint(3) + b"\x63\x01\x02" + s("b") + cint(4) + b"\x08abc"
+                   + s("t") + cint(1) + b"\x02" + s("l") + cint(9) + b"\x06" + struct.pack("<q", -1) + cint(0),
+    "text_value": s("Parameters") + cint(0) + cint(1) + param("Mix", var_string("64 percent")),
+    "empty": b"",
+}
+
+for name, data in seeds.items():
+    with open(os.path.join(out, name), "wb") as f:
+        f.write(data)
