@@ -19,8 +19,11 @@ class HostedBundle : public testing::TestWithParam<Bundle>
 protected:
     static void SetUpTestSuite()
     {
-        // The LV2 host finds bundles on its search path; point it at the build output only.
-        setenv ("LV2_PATH", MORVANE_LV2_BUNDLE_DIR, 1);
+        // The LV2 host always scans ~/.lv2, where an installed (possibly older) build may sit with
+        // the same URI: give it an empty home so the bundle under test is the only candidate.
+        static const juce::TemporaryFile emptyHome;
+        emptyHome.getFile().createDirectory();
+        setenv ("HOME", emptyHome.getFile().getFullPathName().toRawUTF8(), 1);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 256)
@@ -30,8 +33,16 @@ protected:
         juce::OwnedArray<juce::PluginDescription> found;
 
         for (auto* format : manager.getFormats())
-            if (format->getName() == GetParam().format)
-                format->findAllTypesForFile (found, GetParam().identifier);
+        {
+            if (format->getName() != GetParam().format)
+                continue;
+
+            if (juce::String (GetParam().format) == "LV2")
+                format->searchPathsForPlugins (juce::FileSearchPath (juce::File (MORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName()),
+                                               false, false);
+
+            format->findAllTypesForFile (found, GetParam().identifier);
+        }
 
         if (found.isEmpty())
         {
@@ -56,6 +67,65 @@ juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& p, const juc
 
     return nullptr;
 }
+
+// LV2 ports are linear over their range, so a hosted LV2 parameter's normalised value is the plain
+// value's linear position; VST3 carries our own (skewed) normalisation.
+bool linearNormalisation (const char* format)
+{
+    return juce::String (format) == "LV2";
+}
+
+float normalisedFor (const char* format, const juce::RangedAudioParameter& reference, float plain)
+{
+    const auto& range = reference.getNormalisableRange();
+    return linearNormalisation (format) ? (plain - range.start) / (range.end - range.start)
+                                        : reference.convertTo0to1 (plain);
+}
+
+float plainOf (const char* format, const juce::RangedAudioParameter& reference, float normalised)
+{
+    const auto& range = reference.getNormalisableRange();
+    return linearNormalisation (format) ? range.start + normalised * (range.end - range.start)
+                                        : reference.convertFrom0to1 (normalised);
+}
+
+juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                        double rate, int block)
+{
+    plugin.enableAllBuses();
+    plugin.setPlayConfigDetails (2, 2, rate, block);
+    plugin.prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> output (std::max (2, plugin.getTotalNumOutputChannels()), input.getNumSamples());
+    output.clear();
+    output.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
+    output.copyFrom (1, 0, input, 1, 0, input.getNumSamples());
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < input.getNumSamples(); start += block)
+    {
+        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), output.getNumChannels(), start,
+                                       std::min (block, input.getNumSamples() - start));
+        plugin.processBlock (view, midi);
+    }
+
+    plugin.releaseResources();
+    return output;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
+}
+
+juce::RangedAudioParameter& referenceParameter (MorvaneProcessor& p, const juce::String& name)
+{
+    return *dynamic_cast<juce::RangedAudioParameter*> (findParameter (p, name));
+}
 } // namespace
 
 TEST_P (HostedBundle, ListsTheParametersInOrderWithTheirTexts)
@@ -68,34 +138,67 @@ TEST_P (HostedBundle, ListsTheParametersInOrderWithTheirTexts)
     const auto& expected = reference.getParameters();
     const auto& hosted = plugin->getParameters();
 
-    // LV2 hosts may add their own controls (such as a bypass) after ours.
+    // LV2 has no parameter order (parameters are properties, listed by URI), the host adds its own
+    // bypass, and the format carries no value texts: there, every parameter is found by name and
+    // its value compared. VST3 keeps our order and our texts.
+    const bool ordered = juce::String (GetParam().format) == "VST3";
     ASSERT_GE (hosted.size(), expected.size());
 
     for (int i = 0; i < expected.size(); ++i)
     {
-        EXPECT_EQ (hosted[i]->getName (100), expected[i]->getName (100)) << i;
-        EXPECT_EQ (hosted[i]->getCurrentValueAsText(), expected[i]->getCurrentValueAsText()) << i;
+        const auto name = expected[i]->getName (100);
+        auto* match = ordered ? hosted[i] : findParameter (*plugin, name);
+        ASSERT_NE (match, nullptr) << name;
+        EXPECT_EQ (match->getName (100), name) << i;
+        if (ordered)
+            EXPECT_EQ (match->getCurrentValueAsText(), expected[i]->getCurrentValueAsText()) << name;
+        else
+        {
+            auto& reference = *dynamic_cast<juce::RangedAudioParameter*> (expected[i]);
+            const auto expectedPlain = reference.convertFrom0to1 (reference.getValue());
+            EXPECT_NEAR (plainOf (GetParam().format, reference, match->getValue()), expectedPlain,
+                         1.0e-3f * std::max (1.0f, std::abs (expectedPlain))) << name;
+        }
     }
 }
 
 TEST_P (HostedBundle, ChangedSettingsSurviveTheWrappersStateRoundTrip)
 {
+    const auto* format = GetParam().format;
+    MorvaneProcessor reference;
+    const std::pair<const char*, float> changes[] = { { "FEEDBACK", 90.0f }, { "MIX", 64.0f }, { "PEAK 2 GAIN", -12.0f },
+                                                     { "SYNC", 0.0f }, { "DELAY", 375.0f } };
     juce::MemoryBlock saved;
     {
         auto plugin = load();
         ASSERT_NE (plugin, nullptr);
-        findParameter (*plugin, "FEEDBACK")->setValueNotifyingHost (0.75f);
-        findParameter (*plugin, "MIX")->setValueNotifyingHost (0.64f);
-        findParameter (*plugin, "PEAK 2 GAIN")->setValueNotifyingHost (0.25f);
+
+        for (const auto& [name, plain] : changes)
+            findParameter (*plugin, name)->setValueNotifyingHost (normalisedFor (format, referenceParameter (reference, name), plain));
+
+        // An LV2 host delivers parameter changes with the next audio run.
+        renderThrough (*plugin, signals::silence (2, 512), 48000.0, 256);
         plugin->getStateInformation (saved);
     }
 
     auto reopened = load();
     ASSERT_NE (reopened, nullptr);
     reopened->setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_EQ (findParameter (*reopened, "FEEDBACK")->getCurrentValueAsText(), "90.0");
-    EXPECT_EQ (findParameter (*reopened, "MIX")->getCurrentValueAsText(), "64");
-    EXPECT_EQ (findParameter (*reopened, "PEAK 2 GAIN")->getCurrentValueAsText(), "-12.00");
+
+
+    // The reopened instance must sound like a processor holding the changed settings.
+    ProcessorHarness expected (48000.0, 256);
+    for (const auto& [name, plain] : changes)
+    {
+        auto& ranged = referenceParameter (expected.processor, name);
+        ranged.setValueNotifyingHost (ranged.convertTo0to1 (plain));
+    }
+
+    const auto input = signals::noise (2, 24000, 5, 0.3f);
+    const auto heard = renderThrough (*reopened, input, 48000.0, 256);
+    const auto wanted = expected.render (input, 256);
+    EXPECT_GT (wanted.getMagnitude (0, 0, input.getNumSamples()), 0.05f);
+    EXPECT_LT (largestDifference (heard, wanted), 1.0e-5f);
 }
 
 // The bundle and the processor the renderer runs are the same effect: same settings, same input,
@@ -109,46 +212,25 @@ TEST_P (HostedBundle, ProcessesLikeTheRenderer)
 
     ProcessorHarness reference (rate, block);
 
-    const std::pair<const char*, float> settings[] = { { "FEEDBACK", 0.6f }, { "MIX", 0.5f }, { "DRIVE", 0.4f },
-                                                      { "WOW", 0.3f }, { "SYNC", 0.0f }, { "DELAY", 0.3f },
-                                                      { "PONG", 0.5f } };
+    const std::pair<const char*, float> settings[] = { { "FEEDBACK", 72.0f }, { "MIX", 50.0f }, { "DRIVE", 40.0f },
+                                                      { "WOW", 30.0f }, { "SYNC", 0.0f }, { "DELAY", 120.0f },
+                                                      { "PONG", 50.0f }, { "PEAK 2 GAIN", 6.0f } };
 
-    for (const auto& [name, normalised] : settings)
+    for (const auto& [name, plain] : settings)
     {
-        findParameter (*plugin, name)->setValueNotifyingHost (normalised);
-        findParameter (reference.processor, name)->setValueNotifyingHost (normalised);
+        auto& ranged = referenceParameter (reference.processor, name);
+        findParameter (*plugin, name)->setValueNotifyingHost (normalisedFor (GetParam().format, ranged, plain));
+        ranged.setValueNotifyingHost (ranged.convertTo0to1 (plain));
     }
-
-    plugin->enableAllBuses();
-    plugin->setPlayConfigDetails (2, 2, rate, block);
-    plugin->prepareToPlay (rate, block);
 
     const auto input = signals::noise (2, (int) rate, 17, 0.3f);
-    juce::AudioBuffer<float> hosted (std::max (2, plugin->getTotalNumOutputChannels()), input.getNumSamples());
-    hosted.clear();
-    hosted.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
-    hosted.copyFrom (1, 0, input, 1, 0, input.getNumSamples());
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < input.getNumSamples(); start += block)
-    {
-        juce::AudioBuffer<float> view (hosted.getArrayOfWritePointers(), hosted.getNumChannels(), start,
-                                       std::min (block, input.getNumSamples() - start));
-        plugin->processBlock (view, midi);
-    }
-
-    plugin->releaseResources();
+    const auto hosted = renderThrough (*plugin, input, rate, block);
     const auto direct = reference.render (input, block);
 
-    float largestDifference = 0.0f;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            largestDifference = std::max (largestDifference, std::abs (hosted.getSample (c, i) - direct.getSample (c, i)));
-
     EXPECT_GT (direct.getMagnitude (0, 0, input.getNumSamples()), 0.05f);
-    EXPECT_LT (largestDifference, 1.0e-5f);
+    EXPECT_LT (largestDifference (hosted, direct), 1.0e-5f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedBundle,
-                          testing::Values (Bundle { "VST3", MORVANE_VST3_BUNDLE }, Bundle { "LV2", MORVANE_LV2_URI }),
+                          testing::Values (Bundle { "VST3", juce::File (MORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName() }, Bundle { "LV2", MORVANE_LV2_URI }),
                           [] (const auto& info) { return std::string (info.param.format); });

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "presets/PresetLibrary.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace presets
+{
+// What the PRESETS menu shows and where it opens, worked out without any GUI so the editor only
+// has to draw it.
+struct PresetMenu
+{
+    struct Item
+    {
+        int id;           // 1-based position in the list the menu was built from
+        juce::String name;
+    };
+
+    juce::String header;          // section header above the items
+    std::vector<Item> items;
+    juce::String footer;          // section header below the items, with the version
+    int columns = 0;              // one column per 25 presets, rounded down
+    int maximumColumns = 1;       // the menu may use one column more than that
+    float anchorShift = 0.0f;     // how far the anchor moves left of the PRESETS button, in pixels
+    int standardItemHeight = 0;
+
+    // A wide multi-column menu stays centred under the button: the anchor's x, truncated.
+    int anchorX (int buttonX) const noexcept { return (int) ((float) buttonX - anchorShift); }
+};
+
+// The menu for a list of preset files in an editor of the given size.
+PresetMenu buildPresetMenu (const juce::Array<juce::File>& files, int editorWidth, int editorHeight);
+
+// The preset browser's state and actions, without its buttons: the editor owns one, wires "<",
+// ">" and the menu to it and shows currentName() on the PRESETS button. Message thread only.
+class PresetBrowser
+{
+public:
+    explicit PresetBrowser (juce::AudioProcessorValueTreeState& tree, juce::File folder = factoryFolder());
+
+    // Rebuilds the list from the folder; the index is left alone, so stepping continues from the
+    // same position even when files came or went.
+    void scanPresets();
+
+    // Loads the neighbour of the current entry (+1 or -1), wrapping at both ends. From the start
+    // state +1 loads the first entry and -1 the last. Does nothing while the list is empty.
+    void stepPreset (int delta);
+
+    // A click on "<" or ">": the list is built lazily on the first click.
+    void arrowClicked (int delta);
+
+    // A menu choice by item ID (1-based). The menu callback passes the list copied when the menu
+    // was built, so a rescan in between can't change which file a choice means; 0 (dismissed) or
+    // an ID outside the list does nothing.
+    void loadEntry (int id);
+    void loadEntry (int id, const juce::Array<juce::File>& listShown);
+
+    // The display name of the last preset that actually loaded; empty until one has (the editor
+    // then shows "PRESETS"). A listed file that could not be opened, or held no readable
+    // document, still moves the index, so stepping goes on past it, but it does not take the
+    // name: the button never claims a preset whose settings are not the ones in effect. A loaded preset may have an empty name (a file
+    // name of two characters or fewer), hence the optional rather than an empty string.
+    std::optional<juce::String> currentName() const { return loadedName; }
+
+    juce::Array<juce::File> presetFiles;
+    int currentPresetIndex = 0; // 1-based entry of the last load through the browser, 0 before any
+
+    // "Mix" is kept across a load: read before and set back after. By default this goes through
+    // the parameter; the editor may route both through its Mix control instead.
+    std::function<float()> readMix;
+    std::function<void (float)> writeMix;
+
+private:
+    // By value: a listener that rescans during the load must not pull the file from under it.
+    void load (juce::File file);
+
+    juce::AudioProcessorValueTreeState& tree;
+    juce::File folder;
+    std::optional<juce::String> loadedName;
+};
+} // namespace presets

@@ -1,0 +1,348 @@
+#include "core/MorvaneProcessor.h"
+#include "presets/PresetBrowser.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+
+namespace
+{
+using Children = std::vector<std::pair<const char*, juce::var>>;
+
+// A folder of its own below the system's temp folder, removed with the object.
+struct TempFolder
+{
+    TempFolder()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("morvane-presets", "", false);
+        folder.createDirectory();
+    }
+
+    ~TempFolder() { folder.deleteRecursively(); }
+
+    // A preset file holding a state document with the given children (a void value: no "value").
+    juce::File write (const juce::String& name, const Children& children = {}) const
+    {
+        juce::ValueTree document ("Parameters");
+
+        for (const auto& [id, value] : children)
+        {
+            juce::ValueTree child ("PARAM");
+            child.setProperty ("id", id, nullptr);
+            if (! value.isVoid())
+                child.setProperty ("value", value, nullptr);
+            document.appendChild (child, nullptr);
+        }
+
+        juce::MemoryOutputStream bytes;
+        document.writeToStream (bytes);
+        const auto file = folder.getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (bytes.getData(), bytes.getDataSize());
+        return file;
+    }
+
+    juce::File folder;
+};
+
+// Everything written to standard output while it lives.
+struct CapturedStdout
+{
+    CapturedStdout() : previous (std::cout.rdbuf (text.rdbuf())) {}
+    ~CapturedStdout() { std::cout.rdbuf (previous); }
+
+    std::ostringstream text;
+    std::streambuf* previous;
+};
+
+float value (MorvaneProcessor& p, const char* id) { return p.getTree().getRawParameterValue (id)->load(); }
+
+void setPlain (MorvaneProcessor& p, const char* id, float plain)
+{
+    auto* parameter = p.getTree().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+std::vector<float> snapshot (MorvaneProcessor& p)
+{
+    std::vector<float> values;
+    for (const auto* id : paramId::all)
+        values.push_back (value (p, id));
+    return values;
+}
+
+std::vector<juce::String> menuNames (const juce::Array<juce::File>& files)
+{
+    std::vector<juce::String> names;
+    int expectedId = 1;
+
+    for (const auto& item : presets::buildPresetMenu (files, 900, 600).items)
+    {
+        EXPECT_EQ (item.id, expectedId++);
+        names.push_back (item.name);
+    }
+
+    return names;
+}
+} // namespace
+
+// What the folder holds and what the menu lists, in order.
+struct ListingCase
+{
+    const char* name;
+    std::vector<const char*> files;   // a "/" in the name puts the file in a sub-folder
+    std::vector<const char*> folders;
+    std::vector<juce::String> expected;
+};
+
+class PresetListing : public testing::TestWithParam<ListingCase> {};
+
+TEST_P (PresetListing, ListsMatchingEntriesSortedWithTheirDisplayNames)
+{
+    const auto& c = GetParam();
+    TempFolder temp;
+    MorvaneProcessor processor;
+
+    for (const auto* name : c.files)
+        temp.write (name);
+    for (const auto* name : c.folders)
+        temp.folder.getChildFile (name).createDirectory();
+
+    presets::PresetBrowser browser (processor.getTree(), temp.folder);
+    browser.scanPresets();
+    EXPECT_EQ (menuNames (browser.presetFiles), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (PresetTable, PresetListing, testing::Values (
+    ListingCase { "prefix order, extension in any case", { "02B.mrv", "01a.mrv", "03c.MRV" }, {}, { "a", "B", "c" } },
+    ListingCase { "hidden, other names and sub-folders skipped; folders listed",
+                  { "01a.mrv", ".00hidden.mrv", "05notes.txt", "06e.mrvx", "07f.mrv.txt", "sub/02g.mrv" },
+                  { "04d.mrv", "sub" }, { "a", "d" } },
+    ListingCase { "compared in upper case: digits, letters, then underscore",
+                  { "1_c.mrv", "1Zb.mrv", "1aa.mrv", "99.mrv", "0.mrv" }, {}, { "", "a", "b", "c", "" } }));
+
+TEST (PresetListing, MissingFolderGivesAnEmptyListAndArrowsDoNothing)
+{
+    MorvaneProcessor processor;
+    presets::PresetBrowser browser (processor.getTree(), juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                             .getNonexistentChildFile ("morvane-none", "", false));
+    const auto before = snapshot (processor);
+
+    browser.arrowClicked (+1);
+    browser.arrowClicked (-1);
+
+    EXPECT_TRUE (browser.presetFiles.isEmpty());
+    EXPECT_EQ (browser.currentPresetIndex, 0);
+    EXPECT_FALSE (browser.currentName().has_value());
+    EXPECT_EQ (snapshot (processor), before);
+}
+
+// A sequence of clicks on three presets whose Delay is 100, 200 and 300 ms; each action lists the
+// entry that must be loaded afterwards.
+struct StepAction
+{
+    int action; // +1 ">", -1 "<", otherwise a menu choice of -action
+    int expectedIndex;
+};
+
+struct SteppingCase
+{
+    const char* name;
+    std::vector<StepAction> actions;
+};
+
+class PresetStepping : public testing::TestWithParam<SteppingCase> {};
+
+TEST_P (PresetStepping, LoadsTheNeighbourWithWrapAround)
+{
+    const auto& c = GetParam();
+    TempFolder temp;
+    MorvaneProcessor processor;
+    temp.write ("01a.mrv", { { "Delay", 100.0 } });
+    temp.write ("02b.mrv", { { "Delay", 200.0 } });
+    temp.write ("03c.mrv", { { "Delay", 300.0 } });
+
+    presets::PresetBrowser browser (processor.getTree(), temp.folder);
+    const juce::String names[] = { "a", "b", "c" };
+
+    for (const auto& step : c.actions)
+    {
+        if (step.action == 1 || step.action == -1)
+        {
+            browser.arrowClicked (step.action);
+        }
+        else
+        {
+            browser.scanPresets(); // the menu rescans whenever it opens
+            browser.loadEntry (-step.action);
+        }
+
+        ASSERT_EQ (browser.currentPresetIndex, step.expectedIndex) << c.name;
+        EXPECT_FLOAT_EQ (value (processor, "Delay"), 100.0f * (float) step.expectedIndex) << c.name;
+        EXPECT_EQ (browser.currentName(), names[step.expectedIndex - 1]) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (PresetTable, PresetStepping, testing::Values (
+    SteppingCase { "forward from nothing", { { +1, 1 }, { +1, 2 }, { +1, 3 }, { +1, 1 } } },
+    SteppingCase { "back from the first wraps to the last", { { +1, 1 }, { -1, 3 }, { -1, 2 } } },
+    SteppingCase { "back from nothing loads the last", { { -1, 3 } } },
+    SteppingCase { "continues from a menu choice", { { -2, 2 }, { +1, 3 }, { +1, 1 }, { -3, 3 }, { -1, 2 } } }));
+
+TEST (PresetStepping, RescanKeepsTheIndexAndPicksUpNewFiles)
+{
+    TempFolder temp;
+    MorvaneProcessor processor;
+    temp.write ("01a.mrv", { { "Delay", 100.0 } });
+    temp.write ("03c.mrv", { { "Delay", 300.0 } });
+    presets::PresetBrowser browser (processor.getTree(), temp.folder);
+
+    browser.arrowClicked (+1);
+    temp.write ("02b.mrv", { { "Delay", 200.0 } });
+    browser.arrowClicked (+1); // the list exists, so no rescan yet: entry 2 is still c
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 300.0f);
+
+    browser.scanPresets();
+    EXPECT_EQ (browser.presetFiles.size(), 3);
+    EXPECT_EQ (browser.currentPresetIndex, 2);
+    browser.arrowClicked (+1);
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 300.0f);
+}
+
+TEST (PresetLoading, MixKeepsItsValueAcrossALoad)
+{
+    TempFolder temp;
+    MorvaneProcessor processor;
+    temp.write ("01a.mrv", { { "Mix", 30.0 }, { "Delay", 400.0 } });
+    presets::PresetBrowser browser (processor.getTree(), temp.folder);
+    setPlain (processor, "Mix", 55.0f);
+
+    browser.arrowClicked (+1);
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 400.0f);
+    EXPECT_FLOAT_EQ (value (processor, "Mix"), 55.0f);
+
+    // Routed through a control that can hold fractions, the value comes back whole.
+    float written = -1.0f;
+    browser.readMix = [] { return 42.7f; };
+    browser.writeMix = [&] (float v) { written = v; };
+    browser.arrowClicked (+1);
+    EXPECT_EQ (written, 42.0f);
+}
+
+TEST (PresetLoading, FreezeFollowsTheReplaceRules)
+{
+    TempFolder temp;
+    MorvaneProcessor processor;
+    temp.write ("01silent.mrv", { { "Delay", 400.0 } });
+    temp.write ("02default.mrv", { { "Freeze", {} } });
+    presets::PresetBrowser browser (processor.getTree(), temp.folder);
+    setPlain (processor, "Freeze", 1.0f);
+
+    browser.arrowClicked (+1);
+    EXPECT_EQ (value (processor, "Freeze"), 1.0f) << "a file without Freeze leaves it";
+
+    browser.arrowClicked (+1);
+    EXPECT_EQ (value (processor, "Freeze"), 0.0f) << "a Freeze child without a value switches it off";
+}
+
+TEST (PresetLoading, UnreadableEntryReportsAndChangesNothing)
+{
+    TempFolder temp;
+    MorvaneProcessor processor;
+    temp.write ("01a.mrv", { { "Delay", 100.0 } });
+    const auto doomed = temp.write ("02b.mrv", { { "Delay", 200.0 }, { "Feedback", 90.0 } });
+    temp.folder.getChildFile ("03c.mrv").create(); // opens, but holds no document
+    temp.write ("04d.mrv", { { "Delay", 400.0 } });
+
+    presets::PresetBrowser browser (processor.getTree(), temp.folder);
+    browser.arrowClicked (+1);
+    ASSERT_EQ (browser.currentName(), juce::String ("a"));
+
+    doomed.deleteFile();
+    setPlain (processor, "Mix", 55.0f);
+    const auto before = snapshot (processor);
+
+    {
+        CapturedStdout out;
+        browser.arrowClicked (+1);
+        EXPECT_EQ (out.text.str(), "LOAD PRESET ERROR\n");
+    }
+
+    EXPECT_EQ (snapshot (processor), before);
+    EXPECT_EQ (browser.currentPresetIndex, 2) << "stepping goes on past it";
+    EXPECT_EQ (browser.currentName(), juce::String ("a")) << "the name stays with the settings in effect";
+
+    {
+        CapturedStdout out;
+        browser.arrowClicked (+1);
+        EXPECT_EQ (out.text.str(), "") << "an empty file is not an open failure";
+    }
+
+    EXPECT_EQ (snapshot (processor), before);
+    EXPECT_EQ (browser.currentName(), juce::String ("a"));
+
+    browser.arrowClicked (+1);
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 400.0f);
+    EXPECT_EQ (browser.currentName(), juce::String ("d"));
+}
+
+TEST (PresetLoading, FailureBeforeAnyLoadLeavesNoName)
+{
+    TempFolder temp;
+    MorvaneProcessor processor;
+    temp.write ("01a.mrv").deleteFile();
+    presets::PresetBrowser browser (processor.getTree(), temp.folder);
+    browser.presetFiles.add (temp.folder.getChildFile ("01a.mrv"));
+
+    CapturedStdout out;
+    browser.stepPreset (+1);
+    EXPECT_EQ (browser.currentPresetIndex, 1);
+    EXPECT_FALSE (browser.currentName().has_value());
+}
+
+TEST (PresetLoading, FolderNamedLikeAPresetIsAnOpenFailure)
+{
+    TempFolder temp;
+    MorvaneProcessor processor;
+    temp.folder.getChildFile ("01a.mrv").createDirectory();
+    presets::PresetBrowser browser (processor.getTree(), temp.folder);
+    const auto before = snapshot (processor);
+
+    CapturedStdout out;
+    browser.arrowClicked (+1);
+    EXPECT_EQ (out.text.str(), "LOAD PRESET ERROR\n");
+    EXPECT_EQ (browser.currentPresetIndex, 1);
+    EXPECT_EQ (snapshot (processor), before);
+}
+
+// Menu shape for n presets in a 900 x 600 editor.
+struct MenuCase
+{
+    int presets, maximumColumns;
+    float anchorShift; // in pixels; 0.1 W = 90
+};
+
+class PresetMenuShape : public testing::TestWithParam<MenuCase> {};
+
+TEST_P (PresetMenuShape, ColumnsAndAnchorFollowTheCount)
+{
+    const auto& c = GetParam();
+    juce::Array<juce::File> files;
+    for (int i = 0; i < c.presets; ++i)
+        files.add (juce::File ("/presets/" + juce::String (i).paddedLeft ('0', 2) + "p" + juce::String (i) + ".mrv"));
+
+    const auto menu = presets::buildPresetMenu (files, 900, 600);
+    EXPECT_EQ ((int) menu.items.size(), c.presets);
+    EXPECT_EQ (menu.maximumColumns, c.maximumColumns);
+    EXPECT_FLOAT_EQ (menu.anchorShift, c.anchorShift);
+    EXPECT_EQ (menu.anchorX (400), (int) (400.0f - c.anchorShift));
+    EXPECT_EQ (menu.standardItemHeight, 21);
+    EXPECT_EQ (menu.header, "FACTORY");
+    EXPECT_EQ (menu.footer, "Version: 1.0.0");
+}
+
+INSTANTIATE_TEST_SUITE_P (PresetTable, PresetMenuShape, testing::Values (
+    MenuCase { 0, 1, 0.0f }, MenuCase { 24, 1, 0.0f }, MenuCase { 25, 2, 90.0f },
+    MenuCase { 30, 2, 90.0f }, MenuCase { 50, 3, 180.0f }));
