@@ -49,7 +49,6 @@ public:
     // Any thread may ask for a type; it is installed by setWave at the end of a block.
     void requestWave (int type) noexcept { requestedWave.store (type); }
     int getRequestedWave() const noexcept { return requestedWave.load(); }
-    int getCurrentWave() const noexcept { return currentWave; }
 
     // Drives the block in place: polynomial, pre-gain, curve, post-gain, tone filter. The block
     // may not have more channels than were prepared.
@@ -143,8 +142,6 @@ public:
         setWave();
         processedOnce = true;
     }
-
-    bool isCrossfading() const noexcept { return fadePosition >= 0; }
 
 private:
     static constexpr int preGainIndex = 0;

@@ -5,11 +5,18 @@
 
 namespace
 {
-// The glide runs on the log of the frequency, so a sweep keeps a constant ratio per unit time the
-// way the ear hears pitch; the coefficient formula floors the frequency at 2 Hz anyway.
+// Frequency and Q glide on their logs: a sweep then keeps a constant ratio per unit time, the way
+// the ear hears pitch and bandwidth, and each refresh moves the section by the same small ratio
+// (a linear Q glide would take its largest relative steps near the narrowest-band end and zip).
+// The coefficient formula floors the frequency at 2 Hz anyway; Q is floored where it is used.
 float logFrequency (float hz) noexcept
 {
     return std::log (std::max (2.0f, hz));
+}
+
+float logQ (float q) noexcept
+{
+    return std::log (q > 0.01f ? q : 0.01f);
 }
 } // namespace
 
@@ -22,7 +29,7 @@ void PeakBandFilter::prepare (const juce::dsp::ProcessSpec& spec)
     scratch.setSize (numChannels, std::max (1, (int) spec.maximumBlockSize));
     state.assign ((size_t) numChannels, {});
 
-    for (auto* smoother : { &logFreqSmoother, &gainSmoother, &qSmoother })
+    for (auto* smoother : { &logFreqSmoother, &gainSmoother, &logQSmoother })
         smoother->reset (sampleRate, 0.05);
 
     snapPending = true;
@@ -60,9 +67,9 @@ void PeakBandFilter::setTargets (bool on, float freqHz, float gainDb, float q) n
 
     logFreqSmoother.setTargetValue (logFrequency (freqHz));
     gainSmoother.setTargetValue (gainDb);
-    qSmoother.setTargetValue (q);
+    logQSmoother.setTargetValue (logQ (q));
 
-    const bool moving = logFreqSmoother.isSmoothing() || gainSmoother.isSmoothing() || qSmoother.isSmoothing();
+    const bool moving = logFreqSmoother.isSmoothing() || gainSmoother.isSmoothing() || logQSmoother.isSmoothing();
 
     if (moving && ! smoothing)
         samplesToRefresh = 0;
@@ -170,7 +177,7 @@ void PeakBandFilter::filterInPlace (juce::dsp::AudioBlock<float> block, size_t n
 
 void PeakBandFilter::refreshCoefficients() noexcept
 {
-    if (! logFreqSmoother.isSmoothing() && ! gainSmoother.isSmoothing() && ! qSmoother.isSmoothing())
+    if (! logFreqSmoother.isSmoothing() && ! gainSmoother.isSmoothing() && ! logQSmoother.isSmoothing())
     {
         // Landed: use the exact values, not exp (log (freq)), so the band matches its display.
         coefficients = audibleCoefficients (targetFreqHz, targetGainDb, targetQ);
@@ -180,13 +187,13 @@ void PeakBandFilter::refreshCoefficients() noexcept
 
     coefficients = audibleCoefficients (std::exp (logFreqSmoother.getCurrentValue()),
                                         gainSmoother.getCurrentValue(),
-                                        qSmoother.getCurrentValue());
+                                        std::exp (logQSmoother.getCurrentValue()));
 
     // The smoothers always move by whole intervals, so where the host splits its blocks cannot
     // change the sound.
     logFreqSmoother.skip (refreshInterval);
     gainSmoother.skip (refreshInterval);
-    qSmoother.skip (refreshInterval);
+    logQSmoother.skip (refreshInterval);
     samplesToRefresh = refreshInterval;
 }
 
@@ -194,7 +201,7 @@ void PeakBandFilter::snapToTargets() noexcept
 {
     logFreqSmoother.setCurrentAndTargetValue (logFrequency (targetFreqHz));
     gainSmoother.setCurrentAndTargetValue (targetGainDb);
-    qSmoother.setCurrentAndTargetValue (targetQ);
+    logQSmoother.setCurrentAndTargetValue (logQ (targetQ));
     coefficients = audibleCoefficients (targetFreqHz, targetGainDb, targetQ);
     std::fill (state.begin(), state.end(), SectionState {});
     smoothing = false;

@@ -44,10 +44,10 @@ private:
     void snapToTargets() noexcept;
     Coefficients audibleCoefficients (float freqHz, float gainDb, float q) const noexcept;
 
-    // While a glide runs, coefficients are recomputed every 16 samples (0.36 ms at 44.1 kHz): a
-    // 50 ms glide then moves in about 140 steps, each far too small to hear as zipper noise, at a
-    // sixteenth of the cost of recomputing the sines and powers on every sample.
-    static constexpr int refreshInterval = 16;
+    // While a glide runs, coefficients are recomputed every 4 samples. Every 16 left audible kinks
+    // (zipper) on fast Q and frequency moves; every 4 is within a few per cent of refreshing on each
+    // sample, at a quarter of the cost of its sines, powers and logs.
+    static constexpr int refreshInterval = 4;
 
     bool active = false;
     double sampleRate = 44100.0;
@@ -55,7 +55,7 @@ private:
     float fade = 0.0f;              // 0 = dry, 1 = fully filtered
     float targetFreqHz = 1000.0f, targetGainDb = 0.0f, targetQ = 0.8f;
     bool snapPending = true;        // set by prepare: the next targets apply without a glide
-    Smoother logFreqSmoother, gainSmoother, qSmoother; // ln Hz, dB, Q
+    Smoother logFreqSmoother, gainSmoother, logQSmoother; // ln Hz, dB, ln Q
     bool smoothing = false;
     int samplesToRefresh = 0;
     juce::AudioBuffer<float> scratch; // the dry signal while fading

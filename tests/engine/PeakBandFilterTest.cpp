@@ -1,0 +1,242 @@
+#include "engine/PeakBandFilter.h"
+
+#include "SignalMeasures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate44k = 44100.0;
+
+struct BandValues
+{
+    bool on;
+    float freqHz, gainDb, q;
+};
+
+void prepare (PeakBandFilter& band, int blockSize = 512)
+{
+    band.prepare ({ rate44k, (juce::uint32) blockSize, 2 });
+}
+
+// Stereo copy of a mono signal, processed in place in blocks, with the band's values handed over
+// before each block as the processor does.
+void render (PeakBandFilter& band, juce::AudioBuffer<float>& buffer, int start, int end, const BandValues& v,
+             int blockSize = 64)
+{
+    juce::dsp::AudioBlock<float> all (buffer);
+
+    for (int pos = start; pos < end; pos += blockSize)
+    {
+        band.setTargets (v.on, v.freqHz, v.gainDb, v.q);
+        band.process (all.getSubBlock ((size_t) pos, (size_t) std::min (blockSize, end - pos)));
+    }
+}
+
+juce::AudioBuffer<float> stereoSine (int length, double hz, float level)
+{
+    const auto wave = measure::sine (length, hz, rate44k, level);
+    juce::AudioBuffer<float> buffer (2, length);
+    buffer.copyFrom (0, 0, wave.data(), length);
+    buffer.copyFrom (1, 0, wave.data(), length);
+    return buffer;
+}
+
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample (ch, i) != b.getSample (ch, i))
+                return false;
+
+    return true;
+}
+} // namespace
+
+//==============================================================================
+struct ResponseCase
+{
+    BandValues band;
+    double hz, expectDb;
+};
+
+class PeakBandResponse : public testing::TestWithParam<ResponseCase>
+{
+};
+
+TEST_P (PeakBandResponse, GainAtFrequency)
+{
+    const auto& c = GetParam();
+    PeakBandFilter band;
+    prepare (band);
+
+    const int length = (int) rate44k;
+    auto buffer = stereoSine (length, c.hz, 0.25f);
+    render (band, buffer, 0, length, c.band);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const double gain = measure::amplitudeAt (buffer.getReadPointer (ch), length / 2, length / 2, c.hz, rate44k) / 0.25;
+        EXPECT_NEAR (measure::toDb (gain), c.expectDb, 0.02) << "channel " << ch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (PeakBand, PeakBandResponse,
+                          testing::Values (ResponseCase { { true, 1000.0f, 12.0f, 1.0f }, 1000.0, 12.0 },
+                                           ResponseCase { { true, 1000.0f, 12.0f, 1.0f }, 2000.0, 3.925 },
+                                           ResponseCase { { true, 1000.0f, 12.0f, 1.0f }, 100.0, 0.161 },
+                                           ResponseCase { { true, 1000.0f, -12.0f, 1.0f }, 1000.0, -12.0 },
+                                           ResponseCase { { true, 5000.0f, 6.0f, 2.0f }, 5000.0, 6.0 }));
+
+TEST (PeakBandResponse, AGainFarBelowMinus100dBStaysFinite)
+{
+    PeakBandFilter band;
+    prepare (band);
+
+    const int length = (int) rate44k;
+    auto buffer = stereoSine (length, 1000.0, 0.25f);
+    render (band, buffer, 0, length, { true, 1000.0f, -150.0f, 0.8f });
+
+    for (int i = 0; i < length; ++i)
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << i;
+
+    const double gain = measure::amplitudeAt (buffer.getReadPointer (0), length / 2, length / 2, 1000.0, rate44k) / 0.25;
+    EXPECT_LT (measure::toDb (gain), -60.0);
+}
+
+//==============================================================================
+struct ActivityCase
+{
+    BandValues band;
+    bool active;
+};
+
+class PeakBandActivity : public testing::TestWithParam<ActivityCase>
+{
+};
+
+TEST_P (PeakBandActivity, ABandIsHeardOnlyWhenOnWithAGain)
+{
+    const auto& c = GetParam();
+    PeakBandFilter band;
+    prepare (band);
+
+    juce::AudioBuffer<float> input (2, 4096);
+    juce::Random random (1);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, random.nextFloat() - 0.5f);
+
+    auto output = input;
+    render (band, output, 0, output.getNumSamples(), c.band);
+
+    EXPECT_EQ (band.isActive(), c.active);
+    EXPECT_EQ (identical (output, input), ! c.active) << "an inactive band passes the signal bit for bit";
+}
+
+INSTANTIATE_TEST_SUITE_P (PeakBand, PeakBandActivity,
+                          testing::Values (ActivityCase { { true, 800.0f, 0.0f, 0.8f }, false },
+                                           ActivityCase { { false, 800.0f, 0.0f, 0.8f }, false },
+                                           ActivityCase { { false, 800.0f, 6.0f, 0.8f }, false },
+                                           ActivityCase { { true, 800.0f, 6.0f, 0.8f }, true },
+                                           ActivityCase { { true, 800.0f, -0.01f, 0.8f }, true }));
+
+TEST (PeakBandActivity, ASwitchedOffBandFadesOutThenPassesTheSignalUntouched)
+{
+    PeakBandFilter band;
+    prepare (band);
+
+    const int length = 8820;
+    const auto input = stereoSine (length, 300.0, 0.25f);
+    auto output = input;
+    render (band, output, 0, 2048, { true, 300.0f, 12.0f, 2.0f });
+    render (band, output, 2048, length, { false, 300.0f, 12.0f, 2.0f });
+
+    EXPECT_FALSE (band.isActive());
+
+    for (int i = 2048 + 441 + 64; i < length; ++i)
+        ASSERT_EQ (output.getSample (0, i), input.getSample (0, i)) << i;
+}
+
+//==============================================================================
+struct ChangeCase
+{
+    const char* name;
+    BandValues before, after;
+};
+
+class PeakBandChange : public testing::TestWithParam<ChangeCase>
+{
+};
+
+TEST_P (PeakBandChange, MakesNoClick)
+{
+    const auto& c = GetParam();
+    PeakBandFilter band;
+    prepare (band);
+
+    const double hz = 300.0;
+    const int changeAt = 22050 + 17; // anywhere in a cycle
+    const int length = 44100;
+    auto buffer = stereoSine (length, hz, 0.25f);
+    render (band, buffer, 0, changeAt, c.before);
+    render (band, buffer, changeAt, length, c.after);
+
+    // A tone of amplitude A moves by at most A w per sample and bends by at most A w^2; a click
+    // jumps further, and a filter jolted mid-cycle (an unsmoothed coefficient change, coarse
+    // coefficient steps) kinks the waveform. The linear fades' own corners stay well inside.
+    const float* out = buffer.getReadPointer (0);
+    const float w = (float) (juce::MathConstants<double>::twoPi * hz / rate44k);
+    const float amplitude = measure::peak (out, 0, length);
+    EXPECT_LT (measure::largestStep (out, changeAt - 100, length), amplitude * w * 1.1f);
+    EXPECT_LT (measure::largestBend (out, changeAt - 100, length), amplitude * w * w * 1.4f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    PeakBand, PeakBandChange,
+    testing::Values (ChangeCase { "switchedOn", { false, 300.0f, 12.0f, 2.0f }, { true, 300.0f, 12.0f, 2.0f } },
+                     ChangeCase { "switchedOff", { true, 300.0f, 12.0f, 2.0f }, { false, 300.0f, 12.0f, 2.0f } },
+                     ChangeCase { "gainAwayFromZero", { true, 300.0f, 0.0f, 2.0f }, { true, 300.0f, 12.0f, 2.0f } },
+                     ChangeCase { "gainToZero", { true, 300.0f, 12.0f, 2.0f }, { true, 300.0f, 0.0f, 2.0f } },
+                     ChangeCase { "boostToCut", { true, 300.0f, 12.0f, 2.0f }, { true, 300.0f, -12.0f, 2.0f } },
+                     ChangeCase { "frequencyJump", { true, 300.0f, 12.0f, 2.0f }, { true, 3000.0f, 12.0f, 2.0f } },
+                     ChangeCase { "qJump", { true, 600.0f, 12.0f, 6.0f }, { true, 600.0f, 12.0f, 0.3f } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (PeakBandAutomation, SweepsSmoothlyAndTheSameInAnyBlockSize)
+{
+    // The host moves all three values every 32 samples; finer blocks see the same values repeated.
+    const int length = 44100;
+    const double hz = 1000.0;
+    const auto input = stereoSine (length, hz, 0.25f);
+
+    auto renderIn = [&] (int blockSize)
+    {
+        PeakBandFilter band;
+        prepare (band);
+        auto buffer = input;
+
+        for (int pos = 0; pos < length; pos += 32)
+        {
+            const float t = (float) pos / (float) length;
+            const BandValues v { true, 100.0f * std::pow (80.0f, t), -12.0f + 24.0f * t, 0.5f + 4.5f * t };
+            render (band, buffer, pos, std::min (length, pos + 32), v, blockSize);
+        }
+
+        return buffer;
+    };
+
+    const auto whole = renderIn (32);
+    const float* out = whole.getReadPointer (0);
+    const float w = (float) (juce::MathConstants<double>::twoPi * hz / rate44k);
+    const float amplitude = measure::peak (out, 0, length);
+    EXPECT_LT (measure::largestStep (out, 0, length), amplitude * w * 1.1f);
+    EXPECT_LT (measure::largestBend (out, 0, length), amplitude * w * w * 1.1f);
+
+    for (const int blockSize : { 1, 5 })
+        EXPECT_TRUE (identical (renderIn (blockSize), whole)) << blockSize;
+}

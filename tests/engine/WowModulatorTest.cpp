@@ -1,0 +1,188 @@
+#include "engine/WowModulator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr double toneHz = 100.0;
+
+juce::AudioBuffer<float> tone (int numChannels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, (float) std::sin (juce::MathConstants<double>::twoPi * toneHz * i / sampleRate));
+
+    return buffer;
+}
+
+// wowAt (block index) gives the "Wow" value of each block.
+template <typename WowAt>
+void render (WowModulator& wow, juce::AudioBuffer<float>& buffer, int blockSize, WowAt wowAt)
+{
+    juce::dsp::AudioBlock<float> all (buffer);
+
+    for (int start = 0, index = 0; start < buffer.getNumSamples(); start += blockSize, ++index)
+    {
+        const auto length = (size_t) juce::jmin (blockSize, buffer.getNumSamples() - start);
+        wow.process (all.getSubBlock ((size_t) start, length), wowAt (index));
+    }
+}
+
+struct DelayPoint
+{
+    double seconds;      // time of the output's zero crossing
+    double delaySamples; // how far behind the input it is
+};
+
+// Follows the delay of a rendered steady tone from one zero crossing to the next. The delay moves
+// far less than half a period between crossings, so each crossing is matched to the input
+// crossing nearest to the previous estimate.
+std::vector<DelayPoint> trackDelay (const float* y, int numSamples, int firstSample, double initialGuess)
+{
+    const double halfPeriod = sampleRate / (2.0 * toneHz);
+    std::vector<DelayPoint> points;
+    double guess = initialGuess;
+
+    for (int n = firstSample; n + 1 < numSamples; ++n)
+    {
+        if ((y[n] < 0.0f) == (y[n + 1] < 0.0f))
+            continue;
+
+        const double t = n + (double) y[n] / ((double) y[n] - (double) y[n + 1]);
+        const double inputCrossing = std::round ((t - guess) / halfPeriod) * halfPeriod;
+        guess = t - inputCrossing;
+        points.push_back ({ t / sampleRate, guess });
+    }
+
+    return points;
+}
+} // namespace
+
+TEST (WowModulator, ZeroIsBitTransparent)
+{
+    for (const int blockSize : { 1, 7, 512 })
+    {
+        WowModulator wow;
+        wow.prepare (sampleRate);
+
+        juce::AudioBuffer<float> input (2, 8000);
+        juce::Random noise (7);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                input.setSample (ch, i, noise.nextFloat() * 2.0f - 1.0f);
+
+        auto output = input;
+        render (wow, output, blockSize, [] (int) { return 0.0f; });
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << blockSize << " " << ch << " " << i;
+    }
+}
+
+TEST (WowModulator, FullWowSwingsPitchAtPoint55HzWithinTenMilliseconds)
+{
+    WowModulator wow;
+    wow.prepare (sampleRate);
+
+    // 11 cycles of the 0.55 Hz wow.
+    const int numSamples = (int) (20.0 * sampleRate);
+    auto buffer = tone (2, numSamples);
+    render (wow, buffer, 512, [] (int) { return 100.0f; });
+
+    // Both channels take the same delay.
+    for (int i = 0; i < numSamples; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), buffer.getSample (1, i));
+
+    // At the start the wow sine and flutter sit at their middle: about 4.9 ms of delay.
+    const auto points = trackDelay (buffer.getReadPointer (0), numSamples, 2048, 0.0049 * sampleRate);
+    ASSERT_GT (points.size(), 3000u);
+
+    double minDelay = 1.0e9, maxDelay = 0.0, maxDeviation = 0.0;
+    std::complex<double> wowComponent;
+    const double omega = juce::MathConstants<double>::twoPi * 0.55;
+
+    for (size_t k = 0; k + 1 < points.size(); ++k)
+    {
+        minDelay = std::min (minDelay, points[k].delaySamples);
+        maxDelay = std::max (maxDelay, points[k].delaySamples);
+
+        // Pitch ratio between crossings: the rate at which the delay grows slows the tape down.
+        const double dt = points[k + 1].seconds - points[k].seconds;
+        const double deviation = -(points[k + 1].delaySamples - points[k].delaySamples) / sampleRate / dt;
+        const double mid = 0.5 * (points[k + 1].seconds + points[k].seconds);
+        maxDeviation = std::max (maxDeviation, std::abs (deviation));
+        wowComponent += deviation * std::polar (1.0, -omega * mid) * dt;
+    }
+
+    const double span = points.back().seconds - points.front().seconds;
+    const double swingAtWowRate = 2.0 * std::abs (wowComponent) / span;
+
+    EXPECT_NEAR (swingAtWowRate, 0.00335 * omega, 0.1 * 0.00335 * omega); // about 1.16 %
+    EXPECT_LT (maxDeviation, 0.02);
+    EXPECT_GE (minDelay, 0.0);
+    EXPECT_LE (maxDelay, 0.009806 * sampleRate + 0.5);
+    EXPECT_GT (maxDelay, 0.0067 * sampleRate);
+}
+
+TEST (WowModulator, DepthRisesWithHalfSecondTimeConstant)
+{
+    // Phases and wander run on whatever the depth, so the ratio of a raised render's delay to a
+    // render at full depth all along is the depth itself.
+    const int numSamples = (int) (2.0 * sampleRate);
+    constexpr int blockSize = 441;
+
+    WowModulator full, raised;
+    full.prepare (sampleRate);
+    raised.prepare (sampleRate);
+
+    auto fullOut = tone (1, numSamples);
+    auto raisedOut = tone (1, numSamples);
+    render (full, fullOut, blockSize, [] (int) { return 100.0f; });
+    render (raised, raisedOut, blockSize, [] (int index) { return index == 0 ? 0.0f : 100.0f; });
+
+    const auto fullDelay = trackDelay (fullOut.getReadPointer (0), numSamples, 2048, 0.0049 * sampleRate);
+    const auto raisedDelay = trackDelay (raisedOut.getReadPointer (0), numSamples, 0, 0.0);
+
+    // The two renders cross zero at different times: compare their delays at the same moments.
+    auto delayAt = [] (const std::vector<DelayPoint>& points, double seconds)
+    {
+        for (size_t k = 0; k + 1 < points.size(); ++k)
+            if (points[k + 1].seconds >= seconds)
+                return juce::jmap (seconds, points[k].seconds, points[k + 1].seconds,
+                                   points[k].delaySamples, points[k + 1].delaySamples);
+
+        ADD_FAILURE() << "no crossing after " << seconds << " s";
+        return 0.0;
+    };
+
+    auto depthAt = [&] (double seconds) { return delayAt (raisedDelay, seconds) / delayAt (fullDelay, seconds); };
+
+    const double rampStart = blockSize / sampleRate;
+
+    for (const double tau : { 0.25, 0.5, 1.0, 1.5 })
+        EXPECT_NEAR (depthAt (rampStart + tau), 1.0 - std::exp (-tau / 0.5), 0.01) << tau;
+}
+
+TEST (WowModulator, MonoBlockUsesItsOnlyChannel)
+{
+    WowModulator mono, stereo;
+    mono.prepare (sampleRate);
+    stereo.prepare (sampleRate);
+
+    auto monoOut = tone (1, 30000);
+    auto stereoOut = tone (2, 30000);
+    render (mono, monoOut, 256, [] (int) { return 60.0f; });
+    render (stereo, stereoOut, 256, [] (int) { return 60.0f; });
+
+    for (int i = 0; i < monoOut.getNumSamples(); ++i)
+        ASSERT_EQ (monoOut.getSample (0, i), stereoOut.getSample (0, i)) << i;
+}
