@@ -168,3 +168,40 @@ TEST (Processor, OutputGainScalesAfterItsRamp)
     const auto ratio = out.getRMSLevel (0, 22050, 22050) / input.getRMSLevel (0, 22050, 22050);
     EXPECT_NEAR (ratio, 0.0631f, 0.001f);
 }
+
+// The constant-power mix: a 1 kHz burst from 0.1 s to 0.3 s with a 500 ms delay is heard dry
+// from 0.1 s and wet from 0.6 s, each scaled by its sine-law gain once the 50 ms ramp has settled.
+struct MixCase
+{
+    float mixPercent, dryGain, wetGain;
+};
+
+class ProcessorMix : public testing::TestWithParam<MixCase> {};
+
+TEST_P (ProcessorMix, FollowsTheSineLaw)
+{
+    const auto& c = GetParam();
+    constexpr double rate = 44100.0;
+    ProcessorHarness h (rate, 512);
+    h.set ("Mix", c.mixPercent);
+    h.set ("Sync", 0.0f);
+    h.set ("Delay", 500.0f);
+    h.set ("Feedback", 0.0f);
+    h.set ("LowCut", 10.0f);
+    h.set ("HighCut", 22000.0f);
+    h.set ("EqOn", 0.0f);
+
+    auto input = signals::silence (2, (int) rate);
+    const auto burst = signals::sine (2, (int) (0.2 * rate), 1000.0, rate, 0.25f);
+    for (int ch = 0; ch < 2; ++ch)
+        input.copyFrom (ch, (int) (0.1 * rate), burst, ch, 0, burst.getNumSamples());
+
+    const auto out = h.render (input);
+    const auto reference = burst.getRMSLevel (0, 0, 4410);
+    EXPECT_NEAR (out.getRMSLevel (0, (int) (0.15 * rate), 4410) / reference, c.dryGain, 0.005f);
+    EXPECT_NEAR (out.getRMSLevel (0, (int) (0.65 * rate), 4410) / reference, c.wetGain, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ProcessorMix,
+                          testing::Values (MixCase { 0.0f, 1.0f, 0.0f }, MixCase { 30.0f, 0.891f, 0.454f },
+                                           MixCase { 50.0f, 0.7071f, 0.7071f }, MixCase { 100.0f, 0.0f, 1.0f }));
