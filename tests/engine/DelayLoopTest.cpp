@@ -348,7 +348,6 @@ TEST_P (DelayLoopGlide, TheReadDelayFollowsTwoCascadedLags)
 
         const double t = (found[k] - changeAt) / rate44k;
         const double expected = to + (from - to) * (1.0 + t / tau) * std::exp (-t / tau);
-        static double worst = 0; worst = std::max (worst, std::abs (delay - expected)); if (k + 1 == found.size()) printf ("XX worst %f\n", worst);
         ASSERT_NEAR (delay, expected, 2.0) << "click " << k << " at " << t << " s";
         checkedInGlide += t < 3.0 * tau ? 1 : 0;
     }
@@ -430,7 +429,6 @@ TEST_P (DelayLoopEq, TheCutsDarkenEveryRepeatOnlyWhileEqIsOn)
 
     const float* out = buffer.getReadPointer (0);
     const double ratio = energy (out, 10 * period, period) / energy (out, period, period);
-    printf ("XX ratio %f\n", ratio);
     EXPECT_GE (ratio, c.lowestRatio);
     EXPECT_LE (ratio, c.highestRatio);
 }

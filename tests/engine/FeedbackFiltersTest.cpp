@@ -100,7 +100,6 @@ TEST_P (FeedbackFilterGlide, LowCutGlidesInLogFrequencyOver50msWhateverTheBlockS
         return measure::toDb (measure::amplitudeAt (x.data(), centre - 93, 186, middleHz, rate44k) / 0.5);
     };
 
-    printf ("XX %d: %f %f %f %f\n", blockSize, gainDbAfter (-10.0), gainDbAfter (15.0), gainDbAfter (25.0), gainDbAfter (80.0));
     EXPECT_NEAR (gainDbAfter (-10.0), -0.04, 0.05);
     EXPECT_NEAR (gainDbAfter (25.0), -3.01, 0.6);
     EXPECT_LT (gainDbAfter (15.0), -0.5);
