@@ -205,3 +205,38 @@ TEST_P (ProcessorMix, FollowsTheSineLaw)
 INSTANTIATE_TEST_SUITE_P (Table, ProcessorMix,
                           testing::Values (MixCase { 0.0f, 1.0f, 0.0f }, MixCase { 30.0f, 0.891f, 0.454f },
                                            MixCase { 50.0f, 0.7071f, 0.7071f }, MixCase { 100.0f, 0.0f, 1.0f }));
+
+TEST (Processor, AnalyserFeedStaysShutUntilTheRateIsKnown)
+{
+    MorvaneProcessor p;
+    p.openAnalyserFeed();
+    EXPECT_FALSE (p.analyserFeedEnabled.load());
+}
+
+// The feed carries the sum of the input channels of the wet signal while the effect is on, the
+// untouched input while it is off, and drops a whole piece rather than part of one when full.
+TEST (Processor, AnalyserFeedSumsChannelsAndDropsWholePiecesWhenFull)
+{
+    ProcessorHarness h (8000.0, 1000);
+    h.set ("On", 0.0f);
+    h.render (signals::silence (2, 1000)); // settle the switch
+    h.processor.openAnalyserFeed();
+    ASSERT_TRUE (h.processor.analyserFeedEnabled.load());
+    EXPECT_EQ (h.processor.analyserFifo.getTotalSize(), 8000);
+
+    const auto input = signals::noise (2, 1000, 3, 0.25f);
+    for (int block = 0; block < 9; ++block)
+        h.render (input);
+
+    // Capacity 8000 keeps one slot free: seven pieces of 1000 fit, the eighth and ninth are dropped.
+    EXPECT_EQ (h.processor.analyserFifo.getNumReady(), 7000);
+    EXPECT_TRUE (h.processor.analyserBlockReady.load());
+
+    int start1, size1, start2, size2;
+    h.processor.analyserFifo.prepareToRead (1000, start1, size1, start2, size2);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ (h.processor.analyserBuffer.getSample (0, start1 + i), input.getSample (0, i) + input.getSample (1, i));
+
+    h.processor.closeAnalyserFeed();
+    EXPECT_FALSE (h.processor.analyserFeedEnabled.load());
+}

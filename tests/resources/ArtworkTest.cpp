@@ -3,6 +3,7 @@
 // glass by fixed coordinates, so both depend on the pictures' geometry, not just on their existence.
 
 #include <MorvaneBinary.h>
+#include "core/JuceCompat.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -56,11 +57,7 @@ bool isPng (const Picture& p)
 
 juce::Font fontFor (const juce::Typeface::Ptr& typeface, float height)
 {
-   #if JUCE_MAJOR_VERSION >= 8
-    return juce::Font (juce::FontOptions (typeface).withHeight (height));
-   #else
-    return juce::Font (typeface).withHeight (height);
-   #endif
+    return compat::makeFont (typeface, height);
 }
 
 class Artwork : public ::testing::Test
