@@ -1,8 +1,13 @@
+#include "support/ParameterAccess.h"
 #include "core/MorvaneProcessor.h"
 #include "core/StateDocument.h"
 #include "core/StateReader.h"
 
 #include <gtest/gtest.h>
+
+using testParams::setPlain;
+using testParams::snapshot;
+using testParams::value;
 
 namespace
 {
@@ -29,25 +34,8 @@ juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
     return out.getMemoryBlock();
 }
 
-float value (MorvaneProcessor& p, const char* id)
-{
-    return p.getTree().getRawParameterValue (id)->load();
-}
 
-void setPlain (MorvaneProcessor& p, const char* id, float plain)
-{
-    auto* parameter = p.getTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
 
-// Every parameter's value in order, to prove "nothing changed".
-std::vector<float> snapshot (MorvaneProcessor& p)
-{
-    std::vector<float> values;
-    for (const auto* id : paramId::all)
-        values.push_back (value (p, id));
-    return values;
-}
 } // namespace
 
 // The replace rules, each case applied to a fresh processor whose Feedback is 80.

@@ -1,3 +1,4 @@
+#include "support/ParameterAccess.h"
 #include "core/MorvaneProcessor.h"
 #include "presets/PresetBrowser.h"
 
@@ -5,6 +6,10 @@
 
 #include <iostream>
 #include <sstream>
+
+using testParams::setPlain;
+using testParams::snapshot;
+using testParams::value;
 
 namespace
 {
@@ -57,21 +62,8 @@ struct CapturedStdout
     std::streambuf* previous;
 };
 
-float value (MorvaneProcessor& p, const char* id) { return p.getTree().getRawParameterValue (id)->load(); }
 
-void setPlain (MorvaneProcessor& p, const char* id, float plain)
-{
-    auto* parameter = p.getTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
 
-std::vector<float> snapshot (MorvaneProcessor& p)
-{
-    std::vector<float> values;
-    for (const auto* id : paramId::all)
-        values.push_back (value (p, id));
-    return values;
-}
 
 std::vector<juce::String> menuNames (const juce::Array<juce::File>& files)
 {
