@@ -246,7 +246,14 @@ private:
                     return {};
                 }
 
-                return juce::var (juce::String (juce::CharPointer_UTF8 (text), length));
+                // Bounded by the end of the text, not by a character count: a count of characters
+                // would read on past unterminated text as far as it held multi-byte characters.
+                // Empty text is made here: the framework peeks at the first byte even when the
+                // range is empty, and at the very end of the data there is no byte to peek at.
+                if (length == 0)
+                    return juce::var (juce::String());
+
+                return juce::var (juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + length)));
             }
             case markerBinary:
             {

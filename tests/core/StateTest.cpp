@@ -234,3 +234,16 @@ TEST (StateReader, DeepNestingIsRefusedNotRecursedWithoutEnd)
     shallow.insert (shallow.end(), { 'T', 0, 0, 0 });
     EXPECT_TRUE (state::readTree (shallow.data(), shallow.size()).isValid());
 }
+
+// Found by fuzzing: an empty text value whose marker is the very last byte of the data.
+TEST (StateReader, EmptyTextValueAtTheEndOfTheData)
+{
+    const auto truncated = header ({ 1, 1, 't', 0, 1, 1, 5 });
+    EXPECT_FALSE (state::readTree (truncated.data(), truncated.size()).isValid());
+
+    const auto complete = header ({ 1, 1, 't', 0, 1, 1, 5, 0 });
+    const auto tree = state::readTree (complete.data(), complete.size());
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_TRUE (tree.getProperty ("t").isString());
+    EXPECT_TRUE (tree.getProperty ("t").toString().isEmpty());
+}
