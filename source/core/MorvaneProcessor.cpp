@@ -140,12 +140,16 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
             if (const auto bpm = position->getBpm())
                 hostBpm.store ((float) *bpm, std::memory_order_relaxed);
 
-    if (preStage.beginBlock (work, ! off))
-    {
-        // One NaN or infinity from the host would otherwise stay forever in the filter and
-        // envelope states of the stages below; it is heard as the silence it most likely was.
+    // One NaN or infinity from the host would otherwise stay forever in the filter and envelope
+    // states of the stages below; it is heard as the silence it most likely was. It goes before
+    // the switch takes its copy of the input: during an "On" fade that copy is blended into what
+    // the delay line takes in, where a NaN would wipe out the whole feedback sum at the clipper.
+    // Switched off and settled, nothing runs and the input passes untouched.
+    if (preStage.willRun (! off))
         zeroNonFinite (work);
 
+    if (preStage.beginBlock (work, ! off))
+    {
         noiseBed.process (work, raw (paramId::noiseIndex), raw (paramId::noiseTypeIndex));
         drive.process (work, raw (paramId::driveIndex));
         wow.process (work, raw (paramId::wowIndex));

@@ -29,6 +29,59 @@ T clampOrLowest (T value, T lowest, T highest) noexcept
 }
 } // namespace
 
+// The left line's tap, for a mono layout. Inlined into the sample loop.
+forcedinline double DelayLoop::readTap (double delaySamples) const noexcept
+{
+    double position = (double) writeIndex - delaySamples;
+
+    while (position < 0.0)
+        position += (double) length;
+
+    const auto j = (int) position;
+    const double fraction = position - (double) j;
+    const int before = j == 0 ? length - 1 : j - 1;
+    const int after = j + 1 == length ? 0 : j + 1;
+    const int afterNext = after + 1 == length ? 0 : after + 1;
+
+    return cubic::catmullRom<double> (bufferL[(size_t) before], bufferL[(size_t) j], bufferL[(size_t) after],
+                                      bufferL[(size_t) afterNext], fraction);
+}
+
+// Both lines at once: the same position, the Catmull-Rom arithmetic in the pair's two lanes.
+forcedinline SamplePair DelayLoop::readTapPair (double delaySamples) const noexcept
+{
+    double position = (double) writeIndex - delaySamples;
+
+    while (position < 0.0)
+        position += (double) length;
+
+    const auto j = (int) position;
+    const double fraction = position - (double) j;
+    const int before = j == 0 ? length - 1 : j - 1;
+    const int after = j + 1 == length ? 0 : j + 1;
+    const int afterNext = after + 1 == length ? 0 : after + 1;
+    const auto at = [this] (int index) { return SamplePair (bufferL[(size_t) index], bufferR[(size_t) index]); };
+
+    return cubic::catmullRom<SamplePair> (at (before), at (j), at (after), at (afterNext), SamplePair (fraction));
+}
+
+forcedinline float DelayLoop::softClip (float x) noexcept
+{
+    // Non-finite values never enter the line; the tanh knee keeps every sample below 1.0.
+    if (! std::isfinite (x))
+        return 0.0f;
+
+    const float magnitude = std::abs (x);
+
+    if (magnitude <= 0.7f)
+        return x;
+
+    // In single precision the knee lands on exactly 1.0 once tanh rounds to 1 (from about 3.2 in,
+    // which a full-scale edge meeting its own repeat at 120 % reaches): hold it one step below.
+    constexpr float belowOne = 0.99999994f;
+    return std::copysign (std::min (0.7f + 0.3f * std::tanh ((magnitude - 0.7f) / 0.3f), belowOne), x);
+}
+
 void DelayLoop::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
@@ -104,9 +157,18 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
     if (c > 0)
     {
         float* const io[2] = { block.getChannelPointer (0), c == 2 ? block.getChannelPointer (1) : nullptr };
-        const std::vector<float>* const lines[2] = { &bufferL, &bufferR };
         const auto k = (float) smoothCoeff;
         const double shortestJumpSpacing = 0.02 * sampleRate;
+
+        // The image lift depends on pong alone, which sits still once smoothed: its square root
+        // and division are recomputed only when pong moves.
+        float liftedPong = -1.0f;
+        double lift = 0.0;
+
+        // The smoothers and running peaks live in locals through the loop: as members they would
+        // be reloaded after every float written to the line, which might be one of them.
+        float smoothedFeedback = feedback, smoothedPong = pong, smoothedHold = holdMix;
+        float runningPeakL = peakL, runningPeakR = peakR;
 
         for (size_t i = 0; i < numSamples; ++i)
         {
@@ -127,9 +189,9 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
             glideFast += (glideTarget - glideFast) * glideCoeff;
             glideSlow += (glideFast - glideSlow) * glideCoeff;
 
-            feedback += (feedbackTarget - feedback) * k;
-            pong += (pongTarget - pong) * k;
-            holdMix += ((frozen ? 1.0f : 0.0f) - holdMix) * k;
+            smoothedFeedback += (feedbackTarget - smoothedFeedback) * k;
+            smoothedPong += (pongTarget - smoothedPong) * k;
+            smoothedHold += ((frozen ? 1.0f : 0.0f) - smoothedHold) * k;
             feedbackFilters.smoothEqMix (k);
 
             // At most one jump per delay period (and per 20 ms), never over a running crossfade.
@@ -149,27 +211,43 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
             const bool jumping = jumpFade < 1.0;
             double tap[2] {}, y[2] {};
 
-            for (int ch = 0; ch < c; ++ch)
+            if (c == 2)
             {
-                const auto& line = *lines[ch];
-                double value = read (line, (1.0 + jumpOffset) * glideSlow);
+                // Both channels in the two lanes of one pair: the same arithmetic, done once.
+                SamplePair taps = readTapPair ((1.0 + jumpOffset) * glideSlow);
 
                 if (jumping)
-                    value += (read (line, (1.0 + nextJumpOffset) * glideSlow) - value) * jumpFade;
+                    taps = taps + (readTapPair ((1.0 + nextJumpOffset) * glideSlow) - taps) * SamplePair (jumpFade);
 
-                tap[ch] = value;
-                const double filtered = feedbackFilters.process (ch, value);
-                const double blocked = filtered - dcIn[(size_t) ch] + dcCoeff * dcOut[(size_t) ch];
-                dcIn[(size_t) ch] = filtered;
-                dcOut[(size_t) ch] = blocked;
-                y[ch] = blocked;
+                const SamplePair filtered = feedbackFilters.processPair (taps);
+                const SamplePair blocked = filtered - SamplePair::load (dcIn.data())
+                                           + SamplePair (dcCoeff) * SamplePair::load (dcOut.data());
+                filtered.store (dcIn.data());
+                blocked.store (dcOut.data());
+                tap[0] = taps.left();
+                tap[1] = taps.right();
+                y[0] = blocked.left();
+                y[1] = blocked.right();
+            }
+            else
+            {
+                tap[0] = readTap ((1.0 + jumpOffset) * glideSlow);
+
+                if (jumping)
+                    tap[0] += (readTap ((1.0 + nextJumpOffset) * glideSlow) - tap[0]) * jumpFade;
+
+                const double filtered = feedbackFilters.process (0, tap[0]);
+                const double blocked = filtered - dcIn[0] + dcCoeff * dcOut[0];
+                dcIn[0] = filtered;
+                dcOut[0] = blocked;
+                y[0] = blocked;
             }
 
             if (c == 2)
             {
                 // Full ping-pong from 10 % Pong up: the input then enters the left side only, as
                 // its mono sum, and the repeats cross sides every period.
-                const float p = std::min (10.0f * pong, 1.0f);
+                const float p = std::min (10.0f * smoothedPong, 1.0f);
                 const float inL = io[0][i];
                 const float inR = io[1][i];
                 const float inLeft = inL + ((inL + inR) / 2.0f - inL) * p;
@@ -177,7 +255,7 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
 
                 // Left to right carries no feedback gain and right to left carries fb squared, so
                 // a round trip loses what two periods lose without ping-pong.
-                const double fb = (double) feedback;
+                const double fb = (double) smoothedFeedback;
                 const double wL = (1.0 - p) * fb * y[0] + p * fb * fb * y[1];
                 const double wR = (1.0 - p) * fb * y[1] + p * y[0];
                 const float sL = softClip ((float) wL + inLeft);
@@ -187,14 +265,21 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
                 // it circulates unchanged: no input, no gain, no filtering, no limiting.
                 const double hL = tap[0] + (tap[1] - tap[0]) * p;
                 const double hR = tap[1] + (tap[0] - tap[1]) * p;
-                bufferL[(size_t) writeIndex] = (float) (sL + (hL - sL) * holdMix);
-                bufferR[(size_t) writeIndex] = (float) (sR + (hR - sR) * holdMix);
+                bufferL[(size_t) writeIndex] = (float) (sL + (hL - sL) * smoothedHold);
+                bufferR[(size_t) writeIndex] = (float) (sR + (hR - sR) * smoothedHold);
 
                 // Ping-pong repeats sit on one side at a time; widening and lifting the image keeps
                 // their loudness (sqrt 2 at full pong) and leaves it untouched at pong 0.
                 const double a = (double) p;
-                const double gain = 1.0 + a * (2.0 / std::sqrt ((double) pong * pong + 1.0) - 1.0);
-                const double sideScale = a * pong + (1.0 - a);
+
+                if (smoothedPong != liftedPong)
+                {
+                    liftedPong = smoothedPong;
+                    lift = 2.0 / std::sqrt ((double) smoothedPong * smoothedPong + 1.0) - 1.0;
+                }
+
+                const double gain = 1.0 + a * lift;
+                const double sideScale = a * smoothedPong + (1.0 - a);
                 const double mid = (y[0] + y[1]) / 2.0 * gain;
                 const double side = (y[0] - y[1]) / 2.0 * sideScale * gain;
                 y[0] = mid + side;
@@ -202,18 +287,23 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
             }
             else
             {
-                const float s = softClip ((float) (y[0] * feedback) + io[0][i]);
-                bufferL[(size_t) writeIndex] = (float) (s + (tap[0] - s) * holdMix);
+                const float s = softClip ((float) (y[0] * smoothedFeedback) + io[0][i]);
+                bufferL[(size_t) writeIndex] = (float) (s + (tap[0] - s) * smoothedHold);
             }
 
             for (int ch = 0; ch < c; ++ch)
                 io[ch][i] = (float) y[ch];
 
-            peakL = std::max (peakL, std::abs (bufferL[(size_t) writeIndex]));
-            peakR = c == 2 ? std::max (peakR, std::abs (bufferR[(size_t) writeIndex])) : peakL;
+            runningPeakL = std::max (runningPeakL, std::abs (bufferL[(size_t) writeIndex]));
+            runningPeakR = c == 2 ? std::max (runningPeakR, std::abs (bufferR[(size_t) writeIndex])) : runningPeakL;
 
             if (++samplesInPoint >= samplesPerHistoryPoint)
+            {
+                peakL = runningPeakL;
+                peakR = runningPeakR;
                 pushHistory();
+                runningPeakL = runningPeakR = 0.0f;
+            }
 
             if (jumping)
             {
@@ -229,40 +319,15 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
             if (++writeIndex >= length)
                 writeIndex = 0;
         }
+
+        feedback = smoothedFeedback;
+        pong = smoothedPong;
+        holdMix = smoothedHold;
+        peakL = runningPeakL;
+        peakR = runningPeakR;
     }
 
     targetDelayMs.store ((float) (1000.0 * targetDelay / sampleRate), std::memory_order_relaxed);
-}
-
-double DelayLoop::read (const std::vector<float>& buffer, double delaySamples) const noexcept
-{
-    double position = (double) writeIndex - delaySamples;
-
-    while (position < 0.0)
-        position += (double) length;
-
-    const auto j = (int) position;
-    const double fraction = position - (double) j;
-    const int before = j == 0 ? length - 1 : j - 1;
-    const int after = j + 1 == length ? 0 : j + 1;
-    const int afterNext = after + 1 == length ? 0 : after + 1;
-
-    return cubic::catmullRom<double> (buffer[(size_t) before], buffer[(size_t) j],
-                                      buffer[(size_t) after], buffer[(size_t) afterNext], fraction);
-}
-
-float DelayLoop::softClip (float x) noexcept
-{
-    // Non-finite values never enter the line; the tanh knee keeps every sample below 1.0.
-    if (! std::isfinite (x))
-        return 0.0f;
-
-    const float magnitude = std::abs (x);
-
-    if (magnitude <= 0.7f)
-        return x;
-
-    return std::copysign (0.7f + 0.3f * std::tanh ((magnitude - 0.7f) / 0.3f), x);
 }
 
 void DelayLoop::pushHistory() noexcept

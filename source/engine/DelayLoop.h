@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FeedbackFilters.h"
+#include "engine/SamplePair.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -40,7 +41,10 @@ public:
     static constexpr int historySize = 2048;
 
 private:
-    double read (const std::vector<float>& buffer, double delaySamples) const noexcept;
+    // Catmull-Rom taps at a delay: the left line alone, or both lines with the position and its
+    // neighbours found once.
+    double readTap (double delaySamples) const noexcept;
+    SamplePair readTapPair (double delaySamples) const noexcept;
     static float softClip (float x) noexcept;
     void pushHistory() noexcept;
 

@@ -75,7 +75,7 @@ void FeedbackFilters::setCutFrequencies (float lowCutHz, float highCutHz, bool s
         if (snap)
         {
             lowCutGlide.snap();
-            hpCoeffs = highPass (sampleRate, (double) lowCutHz);
+            setHighPass (highPass (sampleRate, (double) lowCutHz));
         }
 
         lastLowCut = lowCutHz;
@@ -88,7 +88,7 @@ void FeedbackFilters::setCutFrequencies (float lowCutHz, float highCutHz, bool s
         if (snap)
         {
             highCutGlide.snap();
-            lpCoeffs = lowPass (sampleRate, (double) highCutHz);
+            setLowPass (lowPass (sampleRate, (double) highCutHz));
         }
 
         lastHighCut = highCutHz;
@@ -111,17 +111,8 @@ void FeedbackFilters::setEqOn (bool on, bool snap) noexcept
         eqMix = on ? 1.0f : 0.0f;
 }
 
-void FeedbackFilters::advanceGlides() noexcept
+void FeedbackFilters::stepGlides() noexcept
 {
-    if (! gliding)
-        return;
-
-    if (samplesToRefresh > 1)
-    {
-        --samplesToRefresh;
-        return;
-    }
-
     lowCutGlide.advance (glideRefreshSamples);
     highCutGlide.advance (glideRefreshSamples);
     refreshCoefficients();
@@ -130,34 +121,29 @@ void FeedbackFilters::advanceGlides() noexcept
     samplesToRefresh = glideRefreshSamples;
 }
 
-void FeedbackFilters::smoothEqMix (float coefficient) noexcept
-{
-    eqMix += ((eqOn ? 1.0f : 0.0f) - eqMix) * coefficient;
-}
-
-double FeedbackFilters::process (int channel, double tap) noexcept
-{
-    const auto ch = (size_t) channel;
-    const double filtered = runSection (lpCoeffs, lpState[ch], runSection (hpCoeffs, hpState[ch], tap));
-    return tap + (filtered - tap) * (double) eqMix;
-}
-
-double FeedbackFilters::runSection (const Coefficients& c, SectionState& state, double x) noexcept
-{
-    // Transposed direct form II: two state values, good numerical behaviour in double.
-    const double out = c[0] * x + state.s1;
-    state.s1 = c[1] * x - c[3] * out + state.s2;
-    state.s2 = c[2] * x - c[4] * out;
-    return out;
-}
-
 void FeedbackFilters::refreshCoefficients() noexcept
 {
     // A finished glide lands exactly on the value the host set, not on exp (log (value)).
     const double lowHz = lowCutGlide.countdown > 0 ? std::exp (lowCutGlide.current) : (double) lastLowCut;
     const double highHz = highCutGlide.countdown > 0 ? std::exp (highCutGlide.current) : (double) lastHighCut;
-    hpCoeffs = highPass (sampleRate, lowHz);
-    lpCoeffs = lowPass (sampleRate, highHz);
+    setHighPass (highPass (sampleRate, lowHz));
+    setLowPass (lowPass (sampleRate, highHz));
+}
+
+void FeedbackFilters::setHighPass (const Coefficients& c) noexcept
+{
+    hpCoeffs = c;
+
+    for (size_t k = 0; k < c.size(); ++k)
+        hpPairs[k] = SamplePair (c[k]);
+}
+
+void FeedbackFilters::setLowPass (const Coefficients& c) noexcept
+{
+    lpCoeffs = c;
+
+    for (size_t k = 0; k < c.size(); ++k)
+        lpPairs[k] = SamplePair (c[k]);
 }
 
 FeedbackFilters::Coefficients FeedbackFilters::highPass (double sampleRate, double cutoffHz) noexcept

@@ -42,6 +42,14 @@ void NoiseBed::process (juce::dsp::AudioBlock<float> block, float noisePercent, 
 
     const float level = amount * amount * 0.0894f;
     const auto numChannels = juce::jmin (block.getNumChannels(), (size_t) 2);
+    float* const channels[2] = { block.getChannelPointer (0), numChannels > 1 ? block.getChannelPointer (1) : nullptr };
+
+    // State in locals through the loop (as members, every float written to the block might be one
+    // of them and would force a reload), written back after it.
+    float follower = envelope, gain = typeGain;
+    int playing = currentType;
+    juce::uint32 state = generator;
+    double playPosition = position;
 
     for (size_t i = 0; i < block.getNumSamples(); ++i)
     {
@@ -49,35 +57,35 @@ void NoiseBed::process (juce::dsp::AudioBlock<float> block, float noisePercent, 
         float v = 0.0f;
 
         for (size_t k = 0; k < numChannels; ++k)
-            v = juce::jmax (v, std::abs (block.getSample ((int) k, (int) i)));
+            v = juce::jmax (v, std::abs (channels[k][i]));
 
-        envelope += (v - envelope) * (v > envelope ? attackCoeff : releaseCoeff);
+        follower += (v - follower) * (v > follower ? attackCoeff : releaseCoeff);
 
         // A type change fades the old source out, then the new one in.
-        if (currentType == targetType)
+        if (playing == targetType)
         {
-            typeGain = juce::jmin (1.0f, typeGain + typeFadeStep);
+            gain = juce::jmin (1.0f, gain + typeFadeStep);
         }
         else
         {
-            typeGain -= typeFadeStep;
+            gain -= typeFadeStep;
 
-            if (typeGain <= 0.0f)
+            if (gain <= 0.0f)
             {
-                typeGain = 0.0f;
-                currentType = targetType;
+                gain = 0.0f;
+                playing = targetType;
             }
         }
 
-        const float a = envelope * level * typeGain;
+        const float a = follower * level * gain;
 
-        if (currentType == 0)
+        if (playing == 0)
         {
             for (size_t k = 0; k < numChannels; ++k)
             {
-                generator = generator * 1664525u + 1013904223u;
+                state = state * 1664525u + 1013904223u;
                 // 0.1732 / 2^31: uniform noise of peak 0.1732, i.e. an RMS of 0.1.
-                block.getChannelPointer (k)[i] += (float) (juce::int32) generator * 8.06525333e-11f * a;
+                channels[k][i] += (float) (juce::int32) state * 8.06525333e-11f * a;
             }
 
             continue;
@@ -86,14 +94,14 @@ void NoiseBed::process (juce::dsp::AudioBlock<float> block, float noisePercent, 
         if (library == nullptr)
             continue;
 
-        const auto& loop = library->getLoop (currentType);
+        const auto& loop = library->getLoop (playing);
         const int length = loop.getNumSamples();
 
         if (length < 2)
             continue;
 
-        if (position >= length)
-            position = std::fmod (position, (double) length);
+        if (playPosition >= length)
+            playPosition = std::fmod (playPosition, (double) length);
 
         const bool monoLoop = loop.getNumChannels() == 1;
 
@@ -101,7 +109,7 @@ void NoiseBed::process (juce::dsp::AudioBlock<float> block, float noisePercent, 
         {
             // A one-channel recording still gives decorrelated sides: the right reads half a
             // loop later.
-            double p = position + (k == 1 && monoLoop ? length * 0.5 : 0.0);
+            double p = playPosition + (k == 1 && monoLoop ? length * 0.5 : 0.0);
 
             if (p >= length)
                 p -= length;
@@ -110,9 +118,15 @@ void NoiseBed::process (juce::dsp::AudioBlock<float> block, float noisePercent, 
             const auto f = (float) (p - j);
             const float* src = loop.getReadPointer (monoLoop ? 0 : (int) k);
             const float s = src[j] + (src[j + 1 == length ? 0 : j + 1] - src[j]) * f;
-            block.getChannelPointer (k)[i] += s * a;
+            channels[k][i] += s * a;
         }
 
-        position += rate;
+        playPosition += rate;
     }
+
+    envelope = follower;
+    typeGain = gain;
+    currentType = playing;
+    generator = state;
+    position = playPosition;
 }

@@ -149,8 +149,37 @@ void PeakBandFilter::filterInPlace (juce::dsp::AudioBlock<float> block, size_t n
 
         const size_t run = smoothing ? std::min ((size_t) samplesToRefresh, numSamples - done) : numSamples - done;
         const auto [b0, b1, b2, a1, a2] = coefficients;
+        size_t ch = 0;
 
-        for (size_t ch = 0; ch < numChannels; ++ch)
+        // A biquad's recurrence is a chain of dependent multiply-adds; running both channels in
+        // one loop lets their two chains overlap instead of waiting on each other.
+        if (numChannels >= 2)
+        {
+            auto [l1, l2] = state[0];
+            auto [r1, r2] = state[1];
+            float* left = block.getChannelPointer (0) + done;
+            float* right = block.getChannelPointer (1) + done;
+
+            for (size_t i = 0; i < run; ++i)
+            {
+                const float inL = left[i];
+                const float inR = right[i];
+                const float outL = b0 * inL + l1;
+                const float outR = b0 * inR + r1;
+                l1 = b1 * inL - a1 * outL + l2;
+                r1 = b1 * inR - a1 * outR + r2;
+                l2 = b2 * inL - a2 * outL;
+                r2 = b2 * inR - a2 * outR;
+                left[i] = outL;
+                right[i] = outR;
+            }
+
+            state[0] = { l1, l2 };
+            state[1] = { r1, r2 };
+            ch = 2;
+        }
+
+        for (; ch < numChannels; ++ch)
         {
             // Transposed direct form II, state copied to locals for the inner loop.
             auto [s1, s2] = state[ch];

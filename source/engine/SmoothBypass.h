@@ -13,6 +13,9 @@ public:
     // Returns whether the stage must run for this block.
     bool beginBlock (juce::dsp::AudioBlock<float> block, bool enabled) noexcept;
 
+    // What beginBlock is about to answer, before it copies the stage input.
+    bool willRun (bool enabled) const noexcept { return enabled || (initialised && current > 0.0f); }
+
     // Blends the stage output with the stored input while a switch is in progress.
     void endBlock (juce::dsp::AudioBlock<float> block) noexcept;
 

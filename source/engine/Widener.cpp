@@ -2,6 +2,7 @@
 
 #include "engine/CubicRead.h"
 
+#include <algorithm>
 #include <cmath>
 
 Widener::Widener()
@@ -43,53 +44,102 @@ void Widener::process (juce::dsp::AudioBlock<float> block, float widePercent) no
 
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (1);
+    float* line = buffer.data();
 
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    // State in locals through the loop (as members, every float written to the channels might be
+    // one of them and would force a reload), written back after it.
+    float smoothedAmount = amount, low = lowState, sweepPhase = phase, wander1 = drift1, wander2 = drift2;
+    int w = writeIndex;
+
+    // With a target above 0 no sample is idle, so each takes one phase step and one random draw:
+    // those are taken first for a piece of the block, keeping the calls out of the sample loop.
+    const bool neverIdle = target > 0.0f;
+    constexpr size_t pieceLength = 64;
+    float sines[pieceLength], draws[pieceLength];
+    const auto numSamples = block.getNumSamples();
+
+    const auto advancePhase = [&]
     {
-        amount += (target - amount) * k;
+        sweepPhase += phaseIncrement;
 
-        // The line is fed even while idle, so switching on starts from fresh history.
-        const float mid = (left[i] + right[i]) * 0.5f;
-        lowState += (mid - lowState) * lowCoeff;
-        buffer[(size_t) writeIndex] = mid - lowState;
+        if (sweepPhase >= twoPi)
+            sweepPhase -= twoPi;
+    };
 
-        if (target <= 0.0f && amount < 1.0e-5f)
+    for (size_t start = 0; start < numSamples; start += pieceLength)
+    {
+        const auto n = std::min (pieceLength, numSamples - start);
+
+        if (neverIdle)
         {
-            amount = 0.0f;
-        }
-        else
-        {
-            phase += phaseIncrement;
-
-            if (phase >= twoPi)
-                phase -= twoPi;
-
-            // White noise through two 1 Hz lags: a small, slow random wander of the sweep.
-            const float r = random.nextFloat();
-            drift1 += ((2.0f * r - 1.0f) - drift1) * driftCoeff;
-            drift2 += (drift1 - drift2) * driftCoeff;
-
-            const float w = juce::jlimit (0.0f, 1.0f, std::sin (phase) * 0.5f + 0.5f + drift2 * 40.0f);
-            const float delaySamples = ((amount * 0.7f + 0.3f) * 0.008f * w + 0.005f) * rate;
-
-            float x = (float) writeIndex - delaySamples;
-
-            while (x < 0.0f)
-                x += (float) size;
-
-            const int j = (int) x & mask;
-            const float f = x - std::floor (x);
-            const float delayed = cubic::catmullRom<float> (buffer[(size_t) ((j - 1) & mask)],
-                                                            buffer[(size_t) j],
-                                                            buffer[(size_t) ((j + 1) & mask)],
-                                                            buffer[(size_t) ((j + 2) & mask)],
-                                                            f);
-
-            const float side = amount * 0.8f * delayed;
-            left[i] += side;
-            right[i] -= side;
+            for (size_t i = 0; i < n; ++i)
+            {
+                advancePhase();
+                sines[i] = std::sin (sweepPhase);
+                draws[i] = random.nextFloat();
+            }
         }
 
-        writeIndex = (writeIndex + 1) & mask;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto at = start + i;
+            smoothedAmount += (target - smoothedAmount) * k;
+
+            // The line is fed even while idle, so switching on starts from fresh history.
+            const float mid = (left[at] + right[at]) * 0.5f;
+            low += (mid - low) * lowCoeff;
+            line[w] = mid - low;
+
+            if (target <= 0.0f && smoothedAmount < 1.0e-5f)
+            {
+                smoothedAmount = 0.0f;
+            }
+            else
+            {
+                float sine, r;
+
+                if (neverIdle)
+                {
+                    sine = sines[i];
+                    r = draws[i];
+                }
+                else
+                {
+                    advancePhase();
+                    sine = std::sin (sweepPhase);
+                    r = random.nextFloat();
+                }
+
+                // White noise through two 1 Hz lags: a small, slow random wander of the sweep.
+                wander1 += ((2.0f * r - 1.0f) - wander1) * driftCoeff;
+                wander2 += (wander1 - wander2) * driftCoeff;
+
+                const float sweep = juce::jlimit (0.0f, 1.0f, sine * 0.5f + 0.5f + wander2 * 40.0f);
+                const float delaySamples = ((smoothedAmount * 0.7f + 0.3f) * 0.008f * sweep + 0.005f) * rate;
+
+                float x = (float) w - delaySamples;
+
+                while (x < 0.0f)
+                    x += (float) size;
+
+                const int j = (int) x & mask;
+                const float f = x - std::floor (x);
+                const float delayed = cubic::catmullRom<float> (line[(j - 1) & mask], line[j], line[(j + 1) & mask],
+                                                                line[(j + 2) & mask], f);
+
+                const float side = smoothedAmount * 0.8f * delayed;
+                left[at] += side;
+                right[at] -= side;
+            }
+
+            w = (w + 1) & mask;
+        }
     }
+
+    amount = smoothedAmount;
+    lowState = low;
+    phase = sweepPhase;
+    drift1 = wander1;
+    drift2 = wander2;
+    writeIndex = w;
 }

@@ -1,0 +1,127 @@
+// Instances come and go on several threads at once while others play audio and automate, as in a
+// host that loads plug-ins in parallel. Under ThreadSanitizer (scripts/test runs this file in its
+// own TSan build) any data race fails the run; in every build it proves the shared noise library
+// is decoded once while any instance lives, and again after the last one is gone.
+
+#include "engine/NoiseLibrary.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Runs job (0 .. n - 1) on n threads that all start at the same moment, and waits for them.
+void allAtOnce (int n, const std::function<void (int)>& job)
+{
+    std::atomic<int> waiting { n };
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < n; ++t)
+        threads.emplace_back ([&, t]
+        {
+            waiting.fetch_sub (1);
+
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+
+            job (t);
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+}
+
+using Instance = std::unique_ptr<ProcessorHarness>;
+
+Instance makeInstance (int t)
+{
+    const auto stereo = t % 3 != 0;
+    return std::make_unique<ProcessorHarness> (t % 2 == 0 ? 44100.0 : 48000.0, 256, stereo ? 2 : 1, stereo ? 2 : 1);
+}
+} // namespace
+
+TEST (Concurrency, InstancesComeAndGoWhileOthersPlayAndAutomate)
+{
+    const int decodedBefore = NoiseLibrary::decodeCount();
+
+    // Four instances appear at once from none: one decode among them.
+    std::vector<Instance> first (4);
+    allAtOnce (4, [&] (int t) { first[(size_t) t] = makeInstance (t); });
+    EXPECT_EQ (NoiseLibrary::decodeCount(), decodedBefore + 1);
+
+    // Two of them play on audio threads, a host thread automates them and reads their state and
+    // displays, and three threads keep bringing further instances up and down.
+    std::atomic<bool> playing { true };
+    std::atomic<int> churnersLeft { 3 };
+    std::atomic<long> blocksPlayed { 0 };
+
+    allAtOnce (6, [&] (int t)
+    {
+        if (t < 2)
+        {
+            auto& h = *first[(size_t) t];
+            juce::AudioBuffer<float> buffer (h.channels(), 256);
+            juce::MidiBuffer midi;
+            juce::Random random (t);
+
+            while (playing.load())
+            {
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+                h.processor.processBlock (buffer, midi);
+                blocksPlayed.fetch_add (1);
+            }
+        }
+        else if (t == 2)
+        {
+            juce::Random random (99);
+            auto& params0 = first[0]->processor.getParameters();
+            auto& params1 = first[1]->processor.getParameters();
+
+            while (churnersLeft.load() > 0)
+            {
+                params0[random.nextInt (params0.size())]->setValueNotifyingHost (random.nextFloat());
+                params1[random.nextInt (params1.size())]->setValueNotifyingHost (random.nextFloat());
+
+                juce::MemoryBlock state;
+                first[0]->processor.getStateInformation (state);
+                first[1]->processor.getLowCutCoefficients();
+                first[1]->processor.getBand (random.nextInt (3)).getCoefficients();
+                std::this_thread::yield();
+            }
+        }
+        else
+        {
+            for (int round = 0; round < 6; ++round)
+            {
+                auto h = makeInstance (t + round);
+                auto buffer = signals::noise (h->channels(), 512, t);
+                h->render (buffer);
+            }
+
+            churnersLeft.fetch_sub (1);
+        }
+
+        if (t == 2)
+            playing.store (false);
+    });
+
+    EXPECT_GT (blocksPlayed.load(), 0);
+    EXPECT_EQ (NoiseLibrary::decodeCount(), decodedBefore + 1) << "decoded again while instances were alive";
+
+    // All go at once; the next instances, again several at once, decode afresh, once.
+    allAtOnce (4, [&] (int t) { first[(size_t) t].reset(); });
+
+    std::vector<Instance> second (3);
+    allAtOnce (3, [&] (int t) { second[(size_t) t] = makeInstance (t); });
+    EXPECT_EQ (NoiseLibrary::decodeCount(), decodedBefore + 2);
+    allAtOnce (3, [&] (int t) { second[(size_t) t].reset(); });
+}
