@@ -185,7 +185,10 @@ private:
            #if MORVANE_GRAIN_SSE2
             if constexpr (std::is_same_v<T, float>)
             {
-                if constexpr (curve == &driveCurveFast)
+                // Compared as types: GCC with -fsanitize=undefined rejects a plain comparison of
+                // function-pointer template arguments as not constant.
+                if constexpr (std::is_same_v<std::integral_constant<decltype (curve), curve>,
+                                             std::integral_constant<decltype (curve), &driveCurveFast>>)
                 {
                     i = driveFourAtATime (data, numSamples, preGain, postGain);
                 }
