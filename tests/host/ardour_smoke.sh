@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Loads the built VST3 bundle in Ardour, a real DAW, through its headless Lua session tool on the dummy engine:
+# records a take, exports it through the plug-in and checks the export against the take: a sound echo.
+# Usage: ardour_smoke.sh PATH/TO/Morvane.vst3   (exit 77: Ardour is not installed)
+set -uo pipefail
+
+fail() {
+    echo "ardour_smoke: $*" >&2
+    exit 1
+}
+
+if ! command -v ardour7-lua >/dev/null 2>&1; then
+    echo "ardour_smoke: skipped, ardour7-lua is not installed (Debian package 'ardour')"
+    exit 77
+fi
+
+[[ $# -eq 1 ]] || fail "usage: $0 PATH/TO/Morvane.vst3"
+bundle=$(realpath -e "$1" 2>/dev/null) || fail "no VST3 bundle at $1"
+[[ -d $bundle/Contents ]] || fail "$bundle is not a VST3 bundle"
+
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+[[ -x $scanner ]] || fail "Ardour's VST3 scanner $scanner is missing"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+here=$(dirname "$(realpath "$0")")
+
+# Ardour keeps its config, plug-in cache and scan log under the home folder: give it a throw-away one.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
+mkdir -p "$HOME/.vst3" "$XDG_CONFIG_HOME/ardour7/export" "$work/out"
+ln -s "$bundle" "$HOME/.vst3/$(basename "$bundle")"
+
+# Release builds hide the dummy engine unless asked for it.
+cat >"$XDG_CONFIG_HOME/ardour7/config" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+  </Config>
+</Ardour>
+EOF
+
+# Float export, so a NaN or Inf from the plug-in reaches the file instead of being clipped away.
+cat >"$XDG_CONFIG_HOME/ardour7/export/smoke.preset" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id="6d3f1c2a-8b4e-4f1a-9c7d-2e5b8a9f0c11" name="Smoke float WAV">
+  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
+</ExportPreset>
+EOF
+
+# The Lua session tool only reads the VST3 cache, so index the bundle the way Ardour's GUI would.
+scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 30 "$scanner" -v "$HOME/.vst3/$(basename "$bundle")" 2>&1) ||
+    fail "Ardour's VST3 scanner rejected the bundle: $(tail -n 1 <<<"$scan")"
+uid=$(grep -o 'VST3Info uid="[0-9A-Fa-f]*"' <<<"$scan" | head -n 1 | cut -d'"' -f2)
+[[ -n $uid ]] || fail "Ardour's VST3 scanner found no effect class in the bundle"
+
+log=$work/ardour.log
+timeout 60 ardour7-lua "$here/ardour_smoke.lua" "$work/session" "$work/out" "$uid" >"$log" 2>&1
+status=$?
+if [[ -s $work/out/failure.txt ]]; then
+    fail "$(head -n 1 "$work/out/failure.txt")"
+elif [[ ! -e $work/out/done.txt ]]; then
+    reason=$(grep -m 1 '^Error:' "$log")
+    fail "${reason:-ardour7-lua stopped with status $status before closing the session: $(tail -n 1 "$log")}"
+elif [[ $status -ne 0 ]]; then
+    fail "ardour7-lua exited with status $status after closing the session: $(tail -n 1 "$log")"
+fi
+
+/usr/bin/python3 - "$work/out" <<'EOF' || exit 1
+import math, struct, sys
+from array import array
+
+out = sys.argv[1]
+
+def fail(message):
+    print("ardour_smoke: " + message, file=sys.stderr)
+    sys.exit(1)
+
+def read_float_wav(path):
+    """Returns (channels, interleaved samples) of a 32-bit float WAV, skipping chunks such as bext."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        fail(f"{path} is not a WAV file")
+    pos, channels, samples = 12, None, None
+    while pos + 8 <= len(data):
+        tag, size = data[pos:pos + 4], struct.unpack_from("<I", data, pos + 4)[0]
+        body = data[pos + 8:pos + 8 + size]
+        if tag == b"fmt ":
+            fmt, channels = struct.unpack_from("<HH", body)
+            bits = struct.unpack_from("<H", body, 14)[0]
+            if fmt not in (3, 0xFFFE) or bits != 32:
+                fail(f"{path} is not 32-bit float (format {fmt}, {bits} bits)")
+        elif tag == b"data":
+            samples = array("f")
+            samples.frombytes(body[:len(body) // 4 * 4])
+        pos += 8 + size + (size & 1)
+    if channels is None or samples is None:
+        fail(f"{path} has no fmt or data chunk")
+    return channels, samples
+
+def rms(values):
+    return math.sqrt(sum(v * v for v in values) / max(1, len(values)))
+
+rate, offset, length, take_path = open(f"{out}/take.txt").read().split("\n")[:4]
+rate, offset, length = int(rate), int(offset), int(length)
+take_channels, take = read_float_wav(take_path)
+if take_channels != 1:
+    fail(f"recorded take has {take_channels} channels, expected 1")
+dry = take[offset:offset + length]
+channels, wet = read_float_wav(f"{out}/wet.wav")
+frames = len(wet) // channels
+
+if len(dry) < length or max(map(abs, dry)) < 1e-3:
+    fail("the recorded take is short or silent: the dry signal never reached the track")
+bad = next((i for i, v in enumerate(wet) if not math.isfinite(v)), None)
+if bad is not None:
+    fail(f"export has a non-finite sample at frame {bad // channels}")
+peak = max(map(abs, wet))
+if peak < 1e-3:
+    fail("export is silent")
+if peak > 8.0:
+    fail(f"export peaks at {peak:.1f}: the echo runs away")
+if frames <= length + rate:
+    fail(f"export has {frames} frames, too short for the take and its tail")
+left = wet[0:length * channels:channels]
+if max(abs(a - b) for a, b in zip(left, dry)) < 1e-3:
+    fail("export equals the dry take: the plug-in did not process")
+# The take ends in silence, so whatever sounds after it (plus slack for its last buffer) is the echo.
+tail = rms(wet[(length + rate // 20) * channels:])
+if tail < 1e-3:
+    fail(f"no echo after the take in the export (rms {tail:.2e})")
+print(f"ardour_smoke: ok, peak {peak:.3f}, echo tail rms {tail:.4f}")
+EOF
