@@ -1,7 +1,7 @@
 // Times the built Morvane bundle next to a peer delay plug-in, both loaded through the framework's
 // own plug-in hosting in one process, so that they pay the same host overhead. Repetitions are
-// interleaved and summarised by their medians: the machine is shared, and only the ratios printed
-// at the end are meant to be compared between runs.
+// interleaved (in an order that rotates) and summarised by medians: the machine is shared, and only
+// the ratios are meant to be compared between runs.
 //
 // Usage: morvane_side_by_side [--format LV2|VST3] [--repetitions N] [--seconds S] [--blocks 64,256,1024]
 //                             [--peer URI]
@@ -241,12 +241,25 @@ struct Candidate
         nsPerFrame.push_back (elapsed / rounded);
     }
 
-    double median() const
+    double median() const { return medianOf (nsPerFrame); }
+
+    // Each repetition's cost over the peer's in the same repetition: load that comes and goes
+    // hits both halves of a ratio alike, so these scatter less than the times themselves.
+    double medianRatioTo (const Candidate& peer) const
     {
-        auto sorted = nsPerFrame;
-        std::sort (sorted.begin(), sorted.end());
-        const auto n = sorted.size();
-        return n == 0 ? 0.0 : (n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]));
+        std::vector<double> ratios;
+
+        for (size_t r = 0; r < std::min (nsPerFrame.size(), peer.nsPerFrame.size()); ++r)
+            ratios.push_back (nsPerFrame[r] / peer.nsPerFrame[r]);
+
+        return medianOf (ratios);
+    }
+
+    static double medianOf (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        const auto n = values.size();
+        return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
     }
 };
 
@@ -255,8 +268,8 @@ int runAll (const Options& options)
     Host host (options);
     std::printf ("Morvane (%s) next to %s, %.0f Hz, %d interleaved repetitions of %.2f s each\n\n",
                  options.format.toRawUTF8(), options.peer.toRawUTF8(), sampleRate, options.repetitions, options.seconds);
-    std::printf ("| block | %-24s | ns/frame (median) | x peer |\n", "plug-in");
-    std::printf ("|------:|:%s|------------------:|-------:|\n", juce::String::repeatedString ("-", 25).toRawUTF8());
+    std::printf ("| block | %-24s | ns/frame (median) | x peer (median of ratios) |\n", "plug-in");
+    std::printf ("|------:|:%s|------------------:|--------------------------:|\n", juce::String::repeatedString ("-", 25).toRawUTF8());
 
     std::vector<std::pair<int, double>> defaultsPerBlock;
 
@@ -291,11 +304,9 @@ int runAll (const Options& options)
             for (size_t k = 0; k < candidates.size(); ++k)
                 candidates[(k + (size_t) r) % candidates.size()].time (frames);
 
-        const auto peer = candidates.front().median();
-
         for (const auto& candidate : candidates)
-            std::printf ("| %5d | %-24s | %17.1f | %6.2f |\n", block, candidate.label.toRawUTF8(), candidate.median(),
-                         candidate.median() / peer);
+            std::printf ("| %5d | %-24s | %17.1f | %25.2f |\n", block, candidate.label.toRawUTF8(), candidate.median(),
+                         candidate.medianRatioTo (candidates.front()));
 
         defaultsPerBlock.emplace_back (block, candidates[1].median());
     }
