@@ -29,40 +29,38 @@ T clampOrLowest (T value, T lowest, T highest) noexcept
 }
 } // namespace
 
-// The left line's tap, for a mono layout. Inlined into the sample loop.
-forcedinline double DelayLoop::readTap (double delaySamples) const noexcept
+// The four neighbours and the fraction of a read delaySamples behind the write position.
+forcedinline DelayLoop::TapPosition DelayLoop::tapPosition (double delaySamples) const noexcept
 {
     double position = (double) writeIndex - delaySamples;
 
     while (position < 0.0)
         position += (double) length;
 
-    const auto j = (int) position;
-    const double fraction = position - (double) j;
-    const int before = j == 0 ? length - 1 : j - 1;
-    const int after = j + 1 == length ? 0 : j + 1;
-    const int afterNext = after + 1 == length ? 0 : after + 1;
+    TapPosition tap;
+    tap.index = (int) position;
+    tap.fraction = position - (double) tap.index;
+    tap.before = tap.index == 0 ? length - 1 : tap.index - 1;
+    tap.after = tap.index + 1 == length ? 0 : tap.index + 1;
+    tap.afterNext = tap.after + 1 == length ? 0 : tap.after + 1;
+    return tap;
+}
 
-    return cubic::catmullRom<double> (bufferL[(size_t) before], bufferL[(size_t) j], bufferL[(size_t) after],
-                                      bufferL[(size_t) afterNext], fraction);
+// The left line's tap, for a mono layout. Inlined into the sample loop.
+forcedinline double DelayLoop::readTap (double delaySamples) const noexcept
+{
+    const auto t = tapPosition (delaySamples);
+    return cubic::catmullRom<double> (bufferL[(size_t) t.before], bufferL[(size_t) t.index], bufferL[(size_t) t.after],
+                                      bufferL[(size_t) t.afterNext], t.fraction);
 }
 
 // Both lines at once: the same position, the Catmull-Rom arithmetic in the pair's two lanes.
 forcedinline SamplePair DelayLoop::readTapPair (double delaySamples) const noexcept
 {
-    double position = (double) writeIndex - delaySamples;
-
-    while (position < 0.0)
-        position += (double) length;
-
-    const auto j = (int) position;
-    const double fraction = position - (double) j;
-    const int before = j == 0 ? length - 1 : j - 1;
-    const int after = j + 1 == length ? 0 : j + 1;
-    const int afterNext = after + 1 == length ? 0 : after + 1;
+    const auto t = tapPosition (delaySamples);
     const auto at = [this] (int index) { return SamplePair (bufferL[(size_t) index], bufferR[(size_t) index]); };
-
-    return cubic::catmullRom<SamplePair> (at (before), at (j), at (after), at (afterNext), SamplePair (fraction));
+    return cubic::catmullRom<SamplePair> (at (t.before), at (t.index), at (t.after), at (t.afterNext),
+                                          SamplePair (t.fraction));
 }
 
 forcedinline float DelayLoop::softClip (float x) noexcept

@@ -43,6 +43,13 @@ public:
 private:
     // Catmull-Rom taps at a delay: the left line alone, or both lines with the position and its
     // neighbours found once.
+    struct TapPosition
+    {
+        int before = 0, index = 0, after = 0, afterNext = 0;
+        double fraction = 0.0;
+    };
+
+    TapPosition tapPosition (double delaySamples) const noexcept;
     double readTap (double delaySamples) const noexcept;
     SamplePair readTapPair (double delaySamples) const noexcept;
     static float softClip (float x) noexcept;
