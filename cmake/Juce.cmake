@@ -38,6 +38,13 @@ target_link_libraries(morvane_juce_options INTERFACE
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags)
 
+# JUCE optimises Release at -O3; the build we ship and measure is RelWithDebInfo (symbols for crash
+# reports), which CMake leaves at -O2. The engine's sample loops gain several per cent at -O3, and
+# its renders are identical at both levels (no fast-math either way).
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang|GNU")
+    target_compile_options(morvane_juce_options INTERFACE $<$<CONFIG:RelWithDebInfo>:-O3>)
+endif()
+
 if(MORVANE_LTO)
     target_link_libraries(morvane_juce_options INTERFACE juce::juce_recommended_lto_flags)
 endif()

@@ -135,8 +135,8 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
     if (mainInputChannels == 1 && channels == 2)
         work.getSingleChannelBlock (1).copyFrom (work.getSingleChannelBlock (0));
 
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
             if (const auto bpm = position->getBpm())
                 hostBpm.store ((float) *bpm, std::memory_order_relaxed);
 
