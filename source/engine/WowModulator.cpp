@@ -1,6 +1,7 @@
 #include "engine/WowModulator.h"
 
 #include "engine/CubicRead.h"
+#include "engine/SamplePair.h"
 
 #include <cmath>
 
@@ -215,17 +216,40 @@ void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent
                 f = x - std::floor (x);
             }
 
-            for (size_t k = 0; k < numChannels; ++k)
+            if (numChannels == 2)
             {
-                auto* data = block.getChannelPointer (k) + start;
-                float* line = lines[k];
+                // Both lines share the position: one read in the two lanes of a pair.
+                auto* dataL = block.getChannelPointer (0) + start;
+                auto* dataR = block.getChannelPointer (1) + start;
 
                 // Written before the read, so a delay of 0 returns the current sample.
-                line[w] = data[i];
+                lines[0][w] = dataL[i];
+                lines[1][w] = dataR[i];
 
                 if (moving)
-                    data[i] = (float) cubic::catmullRom<double> (line[(j - 1) & mask], line[j], line[(j + 1) & mask],
-                                                                 line[(j + 2) & mask], f);
+                {
+                    const auto at = [&] (int index)
+                    {
+                        return SamplePair (lines[0][index & mask], lines[1][index & mask]);
+                    };
+                    const auto read = cubic::catmullRom<SamplePair> (at (j - 1), at (j), at (j + 1), at (j + 2), SamplePair (f));
+                    dataL[i] = (float) read.left();
+                    dataR[i] = (float) read.right();
+                }
+            }
+            else
+            {
+                for (size_t k = 0; k < numChannels; ++k)
+                {
+                    auto* data = block.getChannelPointer (k) + start;
+                    float* line = lines[k];
+
+                    line[w] = data[i];
+
+                    if (moving)
+                        data[i] = (float) cubic::catmullRom<double> (line[(j - 1) & mask], line[j], line[(j + 1) & mask],
+                                                                     line[(j + 2) & mask], f);
+                }
             }
 
             w = (w + 1) & mask;
