@@ -46,19 +46,12 @@ forcedinline DelayLoop::TapPosition DelayLoop::tapPosition (double delaySamples)
     return tap;
 }
 
-// The left line's tap, for a mono layout. Inlined into the sample loop.
-forcedinline double DelayLoop::readTap (double delaySamples) const noexcept
-{
-    const auto t = tapPosition (delaySamples);
-    return cubic::catmullRom<double> (bufferL[(size_t) t.before], bufferL[(size_t) t.index], bufferL[(size_t) t.after],
-                                      bufferL[(size_t) t.afterNext], t.fraction);
-}
-
-// Both lines at once: the same position, the Catmull-Rom arithmetic in the pair's two lanes.
+// Both channels' taps at once: the same position, the Catmull-Rom arithmetic in the pair's two
+// lanes (a mono line reads its left lane; the right one holds zeros).
 forcedinline SamplePair DelayLoop::readTapPair (double delaySamples) const noexcept
 {
     const auto t = tapPosition (delaySamples);
-    const auto at = [this] (int index) { return SamplePair (bufferL[(size_t) index], bufferR[(size_t) index]); };
+    const auto at = [this] (int index) { return SamplePair::loadFloats (line.data() + 2 * (size_t) index); };
     return cubic::catmullRom<SamplePair> (at (t.before), at (t.index), at (t.after), at (t.afterNext),
                                           SamplePair (t.fraction));
 }
@@ -87,8 +80,7 @@ void DelayLoop::prepare (const juce::dsp::ProcessSpec& spec)
     length = (int) std::ceil (6.0 * sampleRate) + 8;
     writeIndex = 0;
 
-    bufferL.assign ((size_t) length, 0.0f);
-    bufferR.assign ((size_t) length, 0.0f);
+    line.assign (2 * (size_t) length, 0.0f);
 
     riseCoeff = 1.0 - std::exp (-1.0 / (0.3 * sampleRate));
     fallCoeff = 1.0 - std::exp (-1.0 / (0.175 * sampleRate));
@@ -98,8 +90,7 @@ void DelayLoop::prepare (const juce::dsp::ProcessSpec& spec)
     dcCoeff = std::exp (-62.831853071795862 / sampleRate);
 
     feedbackFilters.prepare (sampleRate);
-    dcIn = {};
-    dcOut = {};
+    dcIn = dcOut = SamplePair();
 
     jumpOffset = nextJumpOffset = 0.0;
     jumpFade = 1.0;
@@ -157,16 +148,21 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
         float* const io[2] = { block.getChannelPointer (0), c == 2 ? block.getChannelPointer (1) : nullptr };
         const auto k = (float) smoothCoeff;
         const double shortestJumpSpacing = 0.02 * sampleRate;
+        float* const frames = line.data();
 
         // The image lift depends on pong alone, which sits still once smoothed: its square root
         // and division are recomputed only when pong moves.
         float liftedPong = -1.0f;
         double lift = 0.0;
 
-        // The smoothers and running peaks live in locals through the loop: as members they would
-        // be reloaded after every float written to the line, which might be one of them.
+        // Everything that changes every sample lives in locals through the loop: as members the
+        // floats among them would be reloaded after every float written to the line, and the rest
+        // would make a round trip through memory on each step of their recurrences.
         float smoothedFeedback = feedback, smoothedPong = pong, smoothedHold = holdMix;
         float runningPeakL = peakL, runningPeakR = peakR;
+        auto filterMemory = feedbackFilters.takeMemory();
+        SamplePair blockerIn = dcIn, blockerOut = dcOut;
+        const SamplePair blockerCoeff (dcCoeff);
 
         for (size_t i = 0; i < numSamples; ++i)
         {
@@ -190,7 +186,7 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
             smoothedFeedback += (feedbackTarget - smoothedFeedback) * k;
             smoothedPong += (pongTarget - smoothedPong) * k;
             smoothedHold += ((frozen ? 1.0f : 0.0f) - smoothedHold) * k;
-            feedbackFilters.smoothEqMix (k);
+            feedbackFilters.smoothEqMix (filterMemory, k);
 
             // At most one jump per delay period (and per 20 ms), never over a running crossfade.
             ++samplesSinceJump;
@@ -205,41 +201,20 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
             }
 
             // Every read happens before this sample's write, so d samples of delay return the
-            // sample written d samples ago.
+            // sample written d samples ago. Both channels run in the two lanes of one pair: the
+            // same arithmetic, done once.
             const bool jumping = jumpFade < 1.0;
-            double tap[2] {}, y[2] {};
+            SamplePair taps = readTapPair ((1.0 + jumpOffset) * glideSlow);
 
-            if (c == 2)
-            {
-                // Both channels in the two lanes of one pair: the same arithmetic, done once.
-                SamplePair taps = readTapPair ((1.0 + jumpOffset) * glideSlow);
+            if (jumping)
+                taps = taps + (readTapPair ((1.0 + nextJumpOffset) * glideSlow) - taps) * SamplePair (jumpFade);
 
-                if (jumping)
-                    taps = taps + (readTapPair ((1.0 + nextJumpOffset) * glideSlow) - taps) * SamplePair (jumpFade);
+            const SamplePair filtered = feedbackFilters.processPair (taps, filterMemory);
+            const SamplePair y = filtered - blockerIn + blockerCoeff * blockerOut;
+            blockerIn = filtered;
+            blockerOut = y;
 
-                const SamplePair filtered = feedbackFilters.processPair (taps);
-                const SamplePair blocked = filtered - SamplePair::load (dcIn.data())
-                                           + SamplePair (dcCoeff) * SamplePair::load (dcOut.data());
-                filtered.store (dcIn.data());
-                blocked.store (dcOut.data());
-                tap[0] = taps.left();
-                tap[1] = taps.right();
-                y[0] = blocked.left();
-                y[1] = blocked.right();
-            }
-            else
-            {
-                tap[0] = readTap ((1.0 + jumpOffset) * glideSlow);
-
-                if (jumping)
-                    tap[0] += (readTap ((1.0 + nextJumpOffset) * glideSlow) - tap[0]) * jumpFade;
-
-                const double filtered = feedbackFilters.process (0, tap[0]);
-                const double blocked = filtered - dcIn[0] + dcCoeff * dcOut[0];
-                dcIn[0] = filtered;
-                dcOut[0] = blocked;
-                y[0] = blocked;
-            }
+            float* const frame = frames + 2 * (size_t) writeIndex;
 
             if (c == 2)
             {
@@ -254,20 +229,20 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
                 // Left to right carries no feedback gain and right to left carries fb squared, so
                 // a round trip loses what two periods lose without ping-pong.
                 const double fb = (double) smoothedFeedback;
-                const double wL = (1.0 - p) * fb * y[0] + p * fb * fb * y[1];
-                const double wR = (1.0 - p) * fb * y[1] + p * y[0];
-                const float sL = softClip ((float) wL + inLeft);
-                const float sR = softClip ((float) wR + inRight);
+                const SamplePair crossed = y.swapped();
+                const SamplePair w = SamplePair ((1.0 - p) * fb) * y + SamplePair (p * fb * fb, (double) p) * crossed;
+                const float sL = softClip ((float) w.left() + inLeft);
+                const float sR = softClip ((float) w.right() + inRight);
 
                 // Frozen, the line is rewritten with its own taps (crossed like the repeats), so
                 // it circulates unchanged: no input, no gain, no filtering, no limiting.
-                const double hL = tap[0] + (tap[1] - tap[0]) * p;
-                const double hR = tap[1] + (tap[0] - tap[1]) * p;
-                bufferL[(size_t) writeIndex] = (float) (sL + (hL - sL) * smoothedHold);
-                bufferR[(size_t) writeIndex] = (float) (sR + (hR - sR) * smoothedHold);
+                const SamplePair held = taps + (taps.swapped() - taps) * SamplePair ((double) p);
+                const SamplePair limited ((double) sL, (double) sR);
+                (limited + (held - limited) * SamplePair ((double) smoothedHold)).storeFloats (frame);
 
                 // Ping-pong repeats sit on one side at a time; widening and lifting the image keeps
-                // their loudness (sqrt 2 at full pong) and leaves it untouched at pong 0.
+                // their loudness (sqrt 2 at full pong) and leaves it untouched at pong 0. The right
+                // lane's side is the left one's negation exactly, so mid + side there is mid - side.
                 const double a = (double) p;
 
                 if (smoothedPong != liftedPong)
@@ -276,24 +251,28 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
                     lift = 2.0 / std::sqrt ((double) smoothedPong * smoothedPong + 1.0) - 1.0;
                 }
 
-                const double gain = 1.0 + a * lift;
-                const double sideScale = a * smoothedPong + (1.0 - a);
-                const double mid = (y[0] + y[1]) / 2.0 * gain;
-                const double side = (y[0] - y[1]) / 2.0 * sideScale * gain;
-                y[0] = mid + side;
-                y[1] = mid - side;
+                const SamplePair gain (1.0 + a * lift);
+                const SamplePair sideScale (a * smoothedPong + (1.0 - a));
+                const SamplePair half (0.5);
+                const SamplePair mid = (y + crossed) * half * gain;
+                const SamplePair side = (y - crossed) * half * sideScale * gain;
+                const SamplePair out = mid + side;
+                io[0][i] = (float) out.left();
+                io[1][i] = (float) out.right();
+                runningPeakR = std::max (runningPeakR, std::abs (frame[1]));
             }
             else
             {
-                const float s = softClip ((float) (y[0] * smoothedFeedback) + io[0][i]);
-                bufferL[(size_t) writeIndex] = (float) (s + (tap[0] - s) * smoothedHold);
+                const double tap = taps.left();
+                const float s = softClip ((float) (y.left() * smoothedFeedback) + io[0][i]);
+                frame[0] = (float) (s + (tap - s) * smoothedHold);
+                io[0][i] = (float) y.left();
             }
 
-            for (int ch = 0; ch < c; ++ch)
-                io[ch][i] = (float) y[ch];
+            runningPeakL = std::max (runningPeakL, std::abs (frame[0]));
 
-            runningPeakL = std::max (runningPeakL, std::abs (bufferL[(size_t) writeIndex]));
-            runningPeakR = c == 2 ? std::max (runningPeakR, std::abs (bufferR[(size_t) writeIndex])) : runningPeakL;
+            if (c != 2)
+                runningPeakR = runningPeakL;
 
             if (++samplesInPoint >= samplesPerHistoryPoint)
             {
@@ -323,6 +302,9 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
         holdMix = smoothedHold;
         peakL = runningPeakL;
         peakR = runningPeakR;
+        feedbackFilters.giveBack (filterMemory);
+        dcIn = blockerIn;
+        dcOut = blockerOut;
     }
 
     targetDelayMs.store ((float) (1000.0 * targetDelay / sampleRate), std::memory_order_relaxed);

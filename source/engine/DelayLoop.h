@@ -41,8 +41,7 @@ public:
     static constexpr int historySize = 2048;
 
 private:
-    // Catmull-Rom taps at a delay: the left line alone, or both lines with the position and its
-    // neighbours found once.
+    // A Catmull-Rom read's position in the line and its neighbours.
     struct TapPosition
     {
         int before = 0, index = 0, after = 0, afterNext = 0;
@@ -50,16 +49,15 @@ private:
     };
 
     TapPosition tapPosition (double delaySamples) const noexcept;
-    double readTap (double delaySamples) const noexcept;
     SamplePair readTapPair (double delaySamples) const noexcept;
     static float softClip (float x) noexcept;
     void pushHistory() noexcept;
 
     double sampleRate = 44100.0;
     int channels = 2;
-    int length = 0;     // samples per channel
+    int length = 0;     // frames
     int writeIndex = 0; // 0 .. length - 1
-    std::vector<float> bufferL, bufferR;
+    std::vector<float> line; // left and right of each frame side by side (mono: left only)
     double riseCoeff = 0.0, fallCoeff = 0.0; // per-sample glide steps, 0.3 s and 0.175 s
     double smoothCoeff = 0.0;                // 20 ms one-pole step
     double dcCoeff = 0.0;                    // 10 Hz pole
@@ -93,5 +91,5 @@ public:
 private:
     juce::Random random { 201 }; // never reseeded, so renders repeat exactly
     FeedbackFilters feedbackFilters;
-    std::array<double, 2> dcIn {}, dcOut {};
+    SamplePair dcIn, dcOut; // the DC blocker's last input and output
 };

@@ -59,8 +59,7 @@ void FeedbackFilters::prepare (double newSampleRate)
     }
 
     lastLowCut = lastHighCut = -1.0f;
-    hpState = {};
-    lpState = {};
+    memory = {};
     gliding = false;
     samplesToRefresh = 0;
 }
@@ -108,7 +107,7 @@ void FeedbackFilters::setEqOn (bool on, bool snap) noexcept
     eqOn = on;
 
     if (snap)
-        eqMix = on ? 1.0f : 0.0f;
+        memory.eqMix = on ? 1.0f : 0.0f;
 }
 
 void FeedbackFilters::stepGlides() noexcept
@@ -132,16 +131,12 @@ void FeedbackFilters::refreshCoefficients() noexcept
 
 void FeedbackFilters::setHighPass (const Coefficients& c) noexcept
 {
-    hpCoeffs = c;
-
     for (size_t k = 0; k < c.size(); ++k)
         hpPairs[k] = SamplePair (c[k]);
 }
 
 void FeedbackFilters::setLowPass (const Coefficients& c) noexcept
 {
-    lpCoeffs = c;
-
     for (size_t k = 0; k < c.size(); ++k)
         lpPairs[k] = SamplePair (c[k]);
 }

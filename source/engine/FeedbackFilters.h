@@ -41,26 +41,31 @@ public:
         stepGlides();
     }
 
+    // What a sample loop changes every sample: the four filter memories of both channels and the
+    // EQ blend. The loop keeps them in its locals, where they can stay in registers (as members
+    // they would be reloaded after every float the loop writes), and hands them back after it.
+    struct Memory
+    {
+        SamplePair hp1, hp2, lp1, lp2;
+        float eqMix = 0.0f;
+    };
+
+    Memory takeMemory() const noexcept { return memory; }
+    void giveBack (const Memory& m) noexcept { memory = m; }
+
     // Per sample: one-pole step of the EQ blend with the loop's shared coefficient.
-    void smoothEqMix (float coefficient) noexcept
+    void smoothEqMix (Memory& m, float coefficient) const noexcept
     {
-        eqMix += ((eqOn ? 1.0f : 0.0f) - eqMix) * coefficient;
+        m.eqMix += ((eqOn ? 1.0f : 0.0f) - m.eqMix) * coefficient;
     }
 
-    // The tap of one channel (0 or 1) blended with its low-cut-then-high-cut version by the EQ mix.
-    // Both filters run whatever the blend, so switching the EQ back on finds their state current.
-    double process (int channel, double tap) noexcept
+    // Both channels' taps, each blended with its low-cut-then-high-cut version by the EQ mix. Both
+    // filters run whatever the blend, so switching the EQ back on finds their state current. A
+    // mono line uses the left lane (its right lane then filters zeros and stays at rest).
+    SamplePair processPair (SamplePair tap, Memory& m) const noexcept
     {
-        const auto ch = (size_t) channel;
-        const double filtered = runSection (lpCoeffs, lpState, ch, runSection (hpCoeffs, hpState, ch, tap));
-        return tap + (filtered - tap) * (double) eqMix;
-    }
-
-    // Both channels at once, lane by lane the arithmetic of process (0, ...) and process (1, ...).
-    SamplePair processPair (SamplePair tap) noexcept
-    {
-        const SamplePair filtered = runSections (lpPairs, lpState, runSections (hpPairs, hpState, tap));
-        return tap + (filtered - tap) * SamplePair ((double) eqMix);
+        const SamplePair filtered = runSection (lpPairs, m.lp1, m.lp2, runSection (hpPairs, m.hp1, m.hp2, tap));
+        return tap + (filtered - tap) * SamplePair ((double) m.eqMix);
     }
 
     // Cookbook Butterworth sections (Q = 1/sqrt 2), clamped so they stay stable at any rate.
@@ -81,31 +86,15 @@ private:
         void advance (int numSteps) noexcept;
     };
 
-    // Channel by channel, so that a pair of channels' states loads as one pair.
-    struct SectionState
-    {
-        std::array<double, 2> s1 {}, s2 {};
-    };
-
-    static double runSection (const Coefficients& c, SectionState& state, size_t ch, double x) noexcept
-    {
-        // Transposed direct form II: two state values, good numerical behaviour in double.
-        const double out = c[0] * x + state.s1[ch];
-        state.s1[ch] = c[1] * x - c[3] * out + state.s2[ch];
-        state.s2[ch] = c[2] * x - c[4] * out;
-        return out;
-    }
-
     // The coefficients, each already in both lanes.
     using CoefficientPairs = std::array<SamplePair, 5>;
 
-    static SamplePair runSections (const CoefficientPairs& c, SectionState& state, SamplePair x) noexcept
+    static SamplePair runSection (const CoefficientPairs& c, SamplePair& s1, SamplePair& s2, SamplePair x) noexcept
     {
-        const auto s1 = SamplePair::load (state.s1.data());
-        const auto s2 = SamplePair::load (state.s2.data());
+        // Transposed direct form II: two state values, good numerical behaviour in double.
         const auto out = c[0] * x + s1;
-        (c[1] * x - c[3] * out + s2).store (state.s1.data());
-        (c[2] * x - c[4] * out).store (state.s2.data());
+        s1 = c[1] * x - c[3] * out + s2;
+        s2 = c[2] * x - c[4] * out;
         return out;
     }
 
@@ -118,14 +107,11 @@ private:
     static constexpr int glideRefreshSamples = 32;
 
     double sampleRate = 44100.0;
-    Coefficients hpCoeffs { 1.0, 0.0, 0.0, 0.0, 0.0 };
-    Coefficients lpCoeffs { 1.0, 0.0, 0.0, 0.0, 0.0 };
-    CoefficientPairs hpPairs { SamplePair (1.0) }, lpPairs { SamplePair (1.0) }; // kept equal to the two above
+    CoefficientPairs hpPairs { SamplePair (1.0) }, lpPairs { SamplePair (1.0) };
     float lastLowCut = -1.0f, lastHighCut = -1.0f; // Hz
     LogGlide lowCutGlide, highCutGlide;
     bool eqOn = false;
-    float eqMix = 0.0f;
-    SectionState hpState, lpState;
+    Memory memory;
 
     bool gliding = false;
     int samplesToRefresh = 0;

@@ -23,8 +23,22 @@ public:
     static SamplePair load (const double* leftThenRight) noexcept { return SamplePair (_mm_loadu_pd (leftThenRight)); }
     void store (double* leftThenRight) const noexcept { _mm_storeu_pd (leftThenRight, lanes); }
 
+    // Two adjacent floats, left then right, widened (and narrowed back with the cast's rounding).
+    static SamplePair loadFloats (const float* leftThenRight) noexcept
+    {
+        return SamplePair (_mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (leftThenRight)))));
+    }
+
+    void storeFloats (float* leftThenRight) const noexcept
+    {
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (leftThenRight), _mm_castps_si128 (_mm_cvtpd_ps (lanes)));
+    }
+
     double left() const noexcept { return _mm_cvtsd_f64 (lanes); }
     double right() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (lanes, lanes)); }
+
+    // Right in the left lane and left in the right.
+    SamplePair swapped() const noexcept { return SamplePair (_mm_shuffle_pd (lanes, lanes, 1)); }
 
     friend SamplePair operator+ (SamplePair a, SamplePair b) noexcept { return SamplePair (_mm_add_pd (a.lanes, b.lanes)); }
     friend SamplePair operator- (SamplePair a, SamplePair b) noexcept { return SamplePair (_mm_sub_pd (a.lanes, b.lanes)); }
@@ -40,8 +54,17 @@ private:
     static SamplePair load (const double* leftThenRight) noexcept { return { leftThenRight[0], leftThenRight[1] }; }
     void store (double* leftThenRight) const noexcept { leftThenRight[0] = l; leftThenRight[1] = r; }
 
+    static SamplePair loadFloats (const float* leftThenRight) noexcept { return { leftThenRight[0], leftThenRight[1] }; }
+
+    void storeFloats (float* leftThenRight) const noexcept
+    {
+        leftThenRight[0] = (float) l;
+        leftThenRight[1] = (float) r;
+    }
+
     double left() const noexcept { return l; }
     double right() const noexcept { return r; }
+    SamplePair swapped() const noexcept { return { r, l }; }
 
     friend SamplePair operator+ (SamplePair a, SamplePair b) noexcept { return { a.l + b.l, a.r + b.r }; }
     friend SamplePair operator- (SamplePair a, SamplePair b) noexcept { return { a.l - b.l, a.r - b.r }; }

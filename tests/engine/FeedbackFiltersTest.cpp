@@ -11,7 +11,7 @@ namespace
 constexpr double rate44k = 44100.0;
 
 // Drives the filters the way the delay loop does: per piece the cut values, per sample the glide
-// step, the EQ blend and one channel's sample.
+// step, the EQ blend and one channel's sample (the left lane).
 struct CutRig
 {
     FeedbackFilters filters;
@@ -28,12 +28,16 @@ struct CutRig
             filters.setCutFrequencies (lowCutHz, highCutHz, first);
             first = false;
 
+            auto memory = filters.takeMemory();
+
             for (int i = pos; i < std::min (end, pos + blockSize); ++i)
             {
                 filters.advanceGlides();
-                filters.smoothEqMix (blendCoefficient);
-                x[(size_t) i] = (float) filters.process (0, (double) x[(size_t) i]);
+                filters.smoothEqMix (memory, blendCoefficient);
+                x[(size_t) i] = (float) filters.processPair (SamplePair ((double) x[(size_t) i], 0.0), memory).left();
             }
+
+            filters.giveBack (memory);
         }
     }
 };
