@@ -1,4 +1,5 @@
 #include "support/ProcessorHarness.h"
+#include "support/TempoPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -89,17 +90,7 @@ TEST (Processor, MonoInputFeedsBothSides)
 
 TEST (Processor, HostTempoIsKeptAndDefaultsTo120)
 {
-    struct PlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            if (bpm > 0.0)
-                info.setBpm (bpm);
-            return info;
-        }
-        double bpm = 0.0;
-    } playHead;
+    TempoPlayHead playHead;
 
     ProcessorHarness h;
     auto input = signals::silence (2, 512);

@@ -5,6 +5,7 @@
 #include "support/ChainBound.h"
 #include "support/LineWatch.h"
 #include "support/ProcessorHarness.h"
+#include "support/TempoPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -362,19 +363,6 @@ Script makeScript (int seed)
 // ---------------------------------------------------------------------------------------------
 // Playing a script the way a host would, watching what comes out.
 
-struct TempoHead final : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm > 0.0)
-            info.setBpm (bpm);
-        return info;
-    }
-
-    double bpm = 0.0;
-};
-
 class Player
 {
 public:
@@ -453,7 +441,7 @@ public:
     float raw (int index) { return harness.processor.getTree().getRawParameterValue (paramId::all[(size_t) index])->load(); }
 
     ProcessorHarness harness;
-    TempoHead head;
+    TempoPlayHead head;
     juce::MidiBuffer midi;
     double rate;
     chainBound::Envelope envelope;

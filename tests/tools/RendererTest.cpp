@@ -1,5 +1,6 @@
 #include "Renderer.h"
 #include "support/ProcessorHarness.h"
+#include "support/TempoPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -171,15 +172,8 @@ TEST_F (Renderer, MatchesTheProcessorDrivenDirectly)
     h.set ("Mix", 50.0f);
     h.set ("Drive", 30.0f);
     h.set ("Pong", 40.0f);
-    struct PlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (100.0);
-            return info;
-        }
-    } playHead;
+    TempoPlayHead playHead;
+    playHead.bpm = 100.0;
     h.processor.setPlayHead (&playHead);
     const auto expected = h.render (audio, 128);
     h.processor.setPlayHead (nullptr);
