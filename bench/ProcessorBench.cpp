@@ -141,9 +141,8 @@ void registerProcessingBenchmarks()
     registerBlocks ("Mono/EveryStage/block:256", everyStage (0.0f), 256, 1);
 }
 
-// Construction with no instance alive: the library of recordings is decoded again, exactly what
-// the first instance of a process pays.
-void ConstructWithoutLiveLibrary (benchmark::State& state)
+// Times constructions only; each instance is destroyed outside the timing.
+void timeConstructions (benchmark::State& state)
 {
     for (auto _ : state)
     {
@@ -155,19 +154,18 @@ void ConstructWithoutLiveLibrary (benchmark::State& state)
     }
 }
 
+// Construction with no instance alive: the library of recordings is decoded again, exactly what
+// the first instance of a process pays.
+void ConstructWithoutLiveLibrary (benchmark::State& state)
+{
+    timeConstructions (state);
+}
+
 // Every later instance shares the live library.
 void ConstructWhileOneLives (benchmark::State& state)
 {
     MorvaneProcessor first;
-
-    for (auto _ : state)
-    {
-        auto processor = std::make_unique<MorvaneProcessor>();
-        benchmark::DoNotOptimize (processor.get());
-        state.PauseTiming();
-        processor.reset();
-        state.ResumeTiming();
-    }
+    timeConstructions (state);
 }
 
 double firstConstructionSeconds = 0.0;
