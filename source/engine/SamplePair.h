@@ -20,9 +20,6 @@ public:
     explicit SamplePair (double both) noexcept : lanes (_mm_set1_pd (both)) {}
     SamplePair (double left, double right) noexcept : lanes (_mm_set_pd (right, left)) {}
 
-    static SamplePair load (const double* leftThenRight) noexcept { return SamplePair (_mm_loadu_pd (leftThenRight)); }
-    void store (double* leftThenRight) const noexcept { _mm_storeu_pd (leftThenRight, lanes); }
-
     // Two adjacent floats, left then right, widened (and narrowed back with the cast's rounding).
     static SamplePair loadFloats (const float* leftThenRight) noexcept
     {
@@ -50,9 +47,6 @@ private:
    #else
     explicit SamplePair (double both) noexcept : l (both), r (both) {}
     SamplePair (double left, double right) noexcept : l (left), r (right) {}
-
-    static SamplePair load (const double* leftThenRight) noexcept { return { leftThenRight[0], leftThenRight[1] }; }
-    void store (double* leftThenRight) const noexcept { leftThenRight[0] = l; leftThenRight[1] = r; }
 
     static SamplePair loadFloats (const float* leftThenRight) noexcept { return { leftThenRight[0], leftThenRight[1] }; }
 
