@@ -1,6 +1,7 @@
 #include "core/MorvaneProcessor.h"
 
 #include "core/StateDocument.h"
+#include "editor/MorvaneProcessorEditor.h"
 
 namespace
 {
@@ -88,6 +89,8 @@ void MorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 
     mainInputChannels = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
     totalOutputChannels = outputs;
+
+    analyserFeed.prepare (sampleRate);
 }
 
 void MorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -177,15 +180,14 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
         eqStageMix.setTargetValue (eqIsOff ? 0.0f : 1.0f);
         runPeakBands (work, n);
 
-        if (analyserFeedEnabled.load (std::memory_order_acquire))
-            pushToAnalyser (work, mainInputChannels);
+        analyserFeed.push (work, mainInputChannels);
 
         mainMixer.mixWetSamples (work);
         delayStage.endBlock (work);
     }
 
-    if (off && analyserFeedEnabled.load (std::memory_order_acquire))
-        pushToAnalyser (work, mainInputChannels);
+    if (off)
+        analyserFeed.push (work, mainInputChannels);
 
     if (outputStage.beginBlock (work, ! off))
     {
@@ -223,50 +225,6 @@ void MorvaneProcessor::runPeakBands (juce::dsp::AudioBlock<float> wet, int numSa
     }
 }
 
-void MorvaneProcessor::pushToAnalyser (const juce::dsp::AudioBlock<float>& block, int numChannelsToSum) noexcept
-{
-    const auto n = (int) block.getNumSamples();
-
-    if (n == 0 || block.getNumChannels() == 0 || analyserFifo.getFreeSpace() < n)
-        return;
-
-    int start1, size1, start2, size2;
-    analyserFifo.prepareToWrite (n, start1, size1, start2, size2);
-
-    const auto channelsToSum = std::min (std::max (1, numChannelsToSum), (int) block.getNumChannels());
-    auto* store = analyserBuffer.getWritePointer (0);
-
-    for (auto [start, size, offset] : { std::tuple { start1, size1, 0 }, std::tuple { start2, size2, size1 } })
-    {
-        if (size <= 0)
-            continue;
-
-        juce::FloatVectorOperations::copy (store + start, block.getChannelPointer (0) + offset, size);
-
-        for (int channel = 1; channel < channelsToSum; ++channel)
-            juce::FloatVectorOperations::add (store + start, block.getChannelPointer ((size_t) channel) + offset, size);
-    }
-
-    analyserFifo.finishedWrite (size1 + size2);
-    analyserBlockReady.store (true, std::memory_order_release);
-}
-
-void MorvaneProcessor::openAnalyserFeed()
-{
-    analyserFeedEnabled = false;
-    const auto capacity = (int) spec.sampleRate;
-
-    // Before the host has told us its rate there is nothing to size the feed by; it stays shut.
-    if (capacity <= 1)
-        return;
-
-    analyserFifo.setTotalSize (capacity);
-    analyserBuffer.setSize (1, capacity);
-    analyserFifo.reset();
-    analyserBuffer.clear();
-    analyserFeedEnabled = true;
-}
-
 void MorvaneProcessor::parameterChanged (const juce::String&, float)
 {
     // May run on the audio thread under automation: only note the change.
@@ -300,7 +258,7 @@ juce::dsp::IIR::Coefficients<float>::Ptr MorvaneProcessor::getHighCutCoefficient
 
 juce::AudioProcessorEditor* MorvaneProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MorvaneProcessorEditor (*this, tree);
 }
 
 void MorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)

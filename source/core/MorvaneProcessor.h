@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "core/AnalyserFeed.h"
 #include "core/ParameterIds.h"
 #include "core/PeakBand.h"
 #include "engine/DelayLoop.h"
@@ -63,9 +64,6 @@ public:
     using Band = PeakBand;
     Band& getBand (int index) noexcept { return bands[(size_t) index]; }
 
-    // Analyser feed: the editor opens it when it appears and closes it when it goes.
-    void openAnalyserFeed();
-    void closeAnalyserFeed() noexcept { analyserFeedEnabled = false; }
 
     // Display coefficient sets of the cut filters, rebuilt here on the message thread when a cut
     // parameter has changed since the last call (the audio thread never builds them).
@@ -74,10 +72,9 @@ public:
 
     std::atomic<float> hostBpm { 120.0f };
 
-    std::atomic<bool> analyserBlockReady { false };
-    std::atomic<bool> analyserFeedEnabled { false };
-    juce::AbstractFifo analyserFifo { 1 };
-    juce::AudioBuffer<float> analyserBuffer;
+    // The delayed signal for the spectrum display: sized in prepareToPlay, switched on while a
+    // window is open.
+    AnalyserFeed analyserFeed;
 
     std::atomic<bool> effectOff { false };
     std::atomic<bool> eqOff { false };
@@ -90,7 +87,6 @@ private:
     void processChunk (juce::AudioBuffer<float>& piece);
     void updateCutCoefficients();
     void runPeakBands (juce::dsp::AudioBlock<float> wet, int numSamples) noexcept;
-    void pushToAnalyser (const juce::dsp::AudioBlock<float>& block, int numChannelsToSum) noexcept;
     float raw (int index) const noexcept { return rawValues[(size_t) index]->load (std::memory_order_relaxed); }
 
     int mainInputChannels = 0;

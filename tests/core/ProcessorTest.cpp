@@ -197,11 +197,25 @@ INSTANTIATE_TEST_SUITE_P (Table, ProcessorMix,
                           testing::Values (MixCase { 0.0f, 1.0f, 0.0f }, MixCase { 30.0f, 0.891f, 0.454f },
                                            MixCase { 50.0f, 0.7071f, 0.7071f }, MixCase { 100.0f, 0.0f, 1.0f }));
 
-TEST (Processor, AnalyserFeedStaysShutUntilTheRateIsKnown)
+// Before the host has told the processor its rate there is nothing to size the feed by: a window
+// opened then switches it on, but every piece is dropped until prepareToPlay sizes it.
+TEST (Processor, AnalyserFeedStaysEmptyUntilTheRateIsKnown)
 {
     MorvaneProcessor p;
-    p.openAnalyserFeed();
-    EXPECT_FALSE (p.analyserFeedEnabled.load());
+    p.analyserFeed.setEnabled (true);
+    EXPECT_LE (p.analyserFeed.capacity(), 1);
+
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (block, midi);
+    EXPECT_EQ (p.analyserFeed.numReady(), 0);
+
+    p.setRateAndBufferSizeDetails (8000.0, 64);
+    p.prepareToPlay (8000.0, 64);
+    EXPECT_EQ (p.analyserFeed.capacity(), 8000);
+    p.processBlock (block, midi);
+    EXPECT_EQ (p.analyserFeed.numReady(), 64);
 }
 
 // The feed carries the sum of the input channels of the wet signal while the effect is on, the
@@ -211,23 +225,27 @@ TEST (Processor, AnalyserFeedSumsChannelsAndDropsWholePiecesWhenFull)
     ProcessorHarness h (8000.0, 1000);
     h.set ("On", 0.0f);
     h.render (signals::silence (2, 1000)); // settle the switch
-    h.processor.openAnalyserFeed();
-    ASSERT_TRUE (h.processor.analyserFeedEnabled.load());
-    EXPECT_EQ (h.processor.analyserFifo.getTotalSize(), 8000);
+    h.processor.analyserFeed.setEnabled (true);
+    EXPECT_EQ (h.processor.analyserFeed.capacity(), 8000);
 
     const auto input = signals::noise (2, 1000, 3, 0.25f);
     for (int block = 0; block < 9; ++block)
         h.render (input);
 
     // Capacity 8000 keeps one slot free: seven pieces of 1000 fit, the eighth and ninth are dropped.
-    EXPECT_EQ (h.processor.analyserFifo.getNumReady(), 7000);
-    EXPECT_TRUE (h.processor.analyserBlockReady.load());
+    EXPECT_EQ (h.processor.analyserFeed.numReady(), 7000);
+    EXPECT_TRUE (h.processor.analyserFeed.hasNewBlock());
 
-    int start1, size1, start2, size2;
-    h.processor.analyserFifo.prepareToRead (1000, start1, size1, start2, size2);
+    std::vector<float> read (1000);
+    ASSERT_EQ (h.processor.analyserFeed.copyReady (read.data(), 1000), 1000);
     for (int i = 0; i < 1000; ++i)
-        EXPECT_EQ (h.processor.analyserBuffer.getSample (0, start1 + i), input.getSample (0, i) + input.getSample (1, i));
+        EXPECT_EQ (read[(size_t) i], input.getSample (0, i) + input.getSample (1, i));
 
-    h.processor.closeAnalyserFeed();
-    EXPECT_FALSE (h.processor.analyserFeedEnabled.load());
+    // Closed, nothing more arrives; reopened, what the last window left is gone.
+    h.processor.analyserFeed.setEnabled (false);
+    h.processor.analyserFeed.advance (1000);
+    h.render (input);
+    EXPECT_EQ (h.processor.analyserFeed.numReady(), 6000);
+    h.processor.analyserFeed.setEnabled (true);
+    EXPECT_EQ (h.processor.analyserFeed.numReady(), 0);
 }

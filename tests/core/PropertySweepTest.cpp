@@ -373,7 +373,7 @@ public:
         envelope.stereo = s.layout.outputs == 2;
 
         if (s.analyser)
-            harness.processor.openAnalyserFeed();
+            harness.processor.analyserFeed.setEnabled (true);
     }
 
     ~Player() { harness.processor.setPlayHead (nullptr); }
@@ -564,7 +564,7 @@ TEST_P (PropertySweep, FiniteBoundedDeterministicAndDecaying)
         const double drop = 120.0 + std::max (0.0, liftDb);
         const double perRead = fb > 0.0 ? -20.0 * std::log10 (fb) : 1000.0;
         const double reads = std::max (60.0, std::ceil (drop / perRead));
-        const double longestRead = 1.38 * first.harness.processor.getDelayLoop().targetDelayMs.load() * 0.001;
+        const double longestRead = 1.38 * first.harness.processor.getDelayLoop().getHistory().targetDelayMs.load() * 0.001;
         const double ringDown = drop / 20.0 * std::log (10.0);
         const double deadlineSeconds = 2.5 + reads * longestRead + ringDown * (0.15 + 0.045) + bandRingSeconds (first, drop);
         const auto deadline = (std::int64_t) std::ceil (deadlineSeconds * first.rate);
