@@ -307,18 +307,18 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
         dcOut = blockerOut;
     }
 
-    targetDelayMs.store ((float) (1000.0 * targetDelay / sampleRate), std::memory_order_relaxed);
+    history.targetDelayMs.store ((float) (1000.0 * targetDelay / sampleRate), std::memory_order_relaxed);
 }
 
 void DelayLoop::pushHistory() noexcept
 {
-    const int index = historyWriteIndex.load (std::memory_order_relaxed);
-    historyL[(size_t) index] = peakL;
-    historyR[(size_t) index] = peakR;
-    historyWriteIndex.store ((index + 1) % historySize, std::memory_order_relaxed);
+    const int index = history.writeIndex.load (std::memory_order_relaxed);
+    history.left[(size_t) index].store (peakL, std::memory_order_relaxed);
+    history.right[(size_t) index].store (peakR, std::memory_order_relaxed);
+    history.writeIndex.store ((index + 1) % historySize, std::memory_order_relaxed);
 
     // Release: the slots above are visible to whoever sees the new count.
-    historyPointsWritten.fetch_add (1, std::memory_order_release);
+    history.pointsWritten.fetch_add (1, std::memory_order_release);
 
     peakL = peakR = 0.0f;
     samplesInPoint = 0;

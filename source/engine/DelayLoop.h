@@ -14,6 +14,22 @@
 // transport, drifts and jumps when asked to, can follow the host tempo, cross its repeats from side
 // to side and hold its contents. Everything written passes a soft limiter; everything read passes
 // the feedback filters and a DC blocker. It also keeps a short peak history for the display.
+
+// What the delay display reads while the audio thread writes it: one point per 2.5 ms, the peak
+// of what went into the line. A slot is written before the counter that announces it, so a reader
+// that loads the counter first sees complete points; a slot being replaced while it is read only
+// shows one row wrong for one frame. The slots are relaxed atomics (plain moves on x86), so that
+// reading them while they are written is defined behaviour.
+struct DelayHistory
+{
+    static constexpr int size = 2048;
+
+    std::array<std::atomic<float>, size> left {}, right {};
+    std::atomic<int> writeIndex { 0 };    // the next slot to write
+    std::atomic<int> pointsWritten { 0 }; // a running count
+    std::atomic<float> targetDelayMs { 0.0f }; // the clamped target, written once per piece
+};
+
 class DelayLoop
 {
 public:
@@ -38,7 +54,9 @@ public:
     // Replaces the block's contents with the delayed (wet) signal.
     void process (juce::dsp::AudioBlock<float> block, const Settings& settings, float hostBpm) noexcept;
 
-    static constexpr int historySize = 2048;
+    static constexpr int historySize = DelayHistory::size;
+
+    const DelayHistory& getHistory() const noexcept { return history; }
 
 private:
     // A Catmull-Rom read's position in the line and its neighbours.
@@ -72,23 +90,12 @@ private:
     double jumpFade = 1.0, jumpFadeStep = 0.0;     // 1 = no jump running
     std::int64_t samplesSinceJump = 0, driftCountdown = 0; // samples
 
-public:
-    // Read by the display on the message thread: a slot is written before the counter that
-    // announces it, so a reader that loads the counter first sees complete points.
-    std::array<float, historySize> historyL {}, historyR {};
-    std::atomic<int> historyWriteIndex { 0 };
-    std::atomic<int> historyPointsWritten { 0 };
-
-private:
+    DelayHistory history;
     float peakL = 0.0f, peakR = 0.0f;
     int samplesPerHistoryPoint = 120; // one point per 2.5 ms
     int samplesInPoint = 0;
     double driftOffset = 0.0; // fraction of the delay
 
-public:
-    std::atomic<float> targetDelayMs { 0.0f }; // clamped target, written once per piece
-
-private:
     juce::Random random { 201 }; // never reseeded, so renders repeat exactly
     FeedbackFilters feedbackFilters;
     SamplePair dcIn, dcOut; // the DC blocker's last input and output

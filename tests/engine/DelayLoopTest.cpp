@@ -122,7 +122,7 @@ TEST_P (DelayLoopTime, AnImpulseReturnsExactlyOneDelayLater)
 
     EXPECT_NEAR (arrival, c.expectSamples, 0.5);
     EXPECT_LT (measure::peak (out, 0, arrival - 2), 1.0e-6f) << "nothing comes back early";
-    EXPECT_NEAR (loop.targetDelayMs.load(), 1000.0 * c.expectSamples / c.rate, 1.0e-3);
+    EXPECT_NEAR (loop.getHistory().targetDelayMs.load(), 1000.0 * c.expectSamples / c.rate, 1.0e-3);
 
     if (std::floor (c.expectSamples) == c.expectSamples)
         EXPECT_FLOAT_EQ (out[arrival], 0.5f) << "a whole-sample delay reads the sample itself";
@@ -188,18 +188,18 @@ TEST (DelayLoopFeedback, OverUnityRepeatsGrowIntoTheLimiterAndStayBelowOne)
 
     render (loop, buffer, 0, length, settings);
 
-    const int points = loop.historyPointsWritten.load();
+    const int points = loop.getHistory().pointsWritten.load();
     ASSERT_EQ (points, length / 110);
 
     float latest = 0.0f;
 
     for (int p = 0; p < points; ++p)
     {
-        ASSERT_LT (loop.historyL[(size_t) p], 1.0f) << "point " << p;
-        ASSERT_LT (loop.historyR[(size_t) p], 1.0f) << "point " << p;
+        ASSERT_LT (loop.getHistory().left[(size_t) p].load(), 1.0f) << "point " << p;
+        ASSERT_LT (loop.getHistory().right[(size_t) p].load(), 1.0f) << "point " << p;
 
         if (p >= points - 100)
-            latest = std::max (latest, loop.historyL[(size_t) p]);
+            latest = std::max (latest, loop.getHistory().left[(size_t) p].load());
     }
 
     EXPECT_GT (latest, 0.9f) << "the repeats rose to the limiter";
@@ -498,22 +498,22 @@ TEST_P (DelayLoopHistory, OnePointOfLinePeaksEveryTwoAndAHalfMilliseconds)
 
     const auto settings = plainEcho (100.0f);
     render (loop, buffer, 0, c.samplesPerPoint * points + c.samplesPerPoint - 1, settings);
-    EXPECT_EQ (loop.historyPointsWritten.load(), points);
-    EXPECT_EQ (loop.historyWriteIndex.load(), points);
+    EXPECT_EQ (loop.getHistory().pointsWritten.load(), points);
+    EXPECT_EQ (loop.getHistory().writeIndex.load(), points);
 
     render (loop, buffer, c.samplesPerPoint * points + c.samplesPerPoint - 1, c.samplesPerPoint * (points + 1), settings);
-    EXPECT_EQ (loop.historyPointsWritten.load(), points + 1);
+    EXPECT_EQ (loop.getHistory().pointsWritten.load(), points + 1);
 
     for (size_t p = 0; p < (size_t) points + 1; ++p)
     {
-        EXPECT_FLOAT_EQ (loop.historyL[p], 0.25f);
-        EXPECT_FLOAT_EQ (loop.historyR[p], 0.5f);
+        EXPECT_FLOAT_EQ (loop.getHistory().left[p].load(), 0.25f);
+        EXPECT_FLOAT_EQ (loop.getHistory().right[p].load(), 0.5f);
     }
 
     // A new prepare clears the line but not what the display has been shown.
     prepare (loop, c.rate, 2);
-    EXPECT_EQ (loop.historyPointsWritten.load(), points + 1);
-    EXPECT_FLOAT_EQ (loop.historyL[0], 0.25f);
+    EXPECT_EQ (loop.getHistory().pointsWritten.load(), points + 1);
+    EXPECT_FLOAT_EQ (loop.getHistory().left[0].load(), 0.25f);
 }
 
 INSTANTIATE_TEST_SUITE_P (DelayLoop, DelayLoopHistory,
@@ -536,12 +536,12 @@ TEST (DelayLoopHistory, MonoHistoryRightEqualsLeft)
 
     render (loop, buffer, 0, buffer.getNumSamples(), settings);
 
-    ASSERT_EQ (loop.historyPointsWritten.load(), 44100 / 110);
+    ASSERT_EQ (loop.getHistory().pointsWritten.load(), 44100 / 110);
 
     for (size_t p = 0; p < 44100 / 110; ++p)
-        ASSERT_EQ (loop.historyR[p], loop.historyL[p]) << p;
+        ASSERT_EQ (loop.getHistory().right[p].load(), loop.getHistory().left[p].load()) << p;
 
-    EXPECT_GT (loop.historyL[10], 0.1f);
+    EXPECT_GT (loop.getHistory().left[10].load(), 0.1f);
 }
 
 //==============================================================================

@@ -12,15 +12,15 @@ struct LineWatch
     // Returns the largest of them.
     float update (const DelayLoop& loop)
     {
-        const int written = loop.historyPointsWritten.load (std::memory_order_acquire);
+        const int written = loop.getHistory().pointsWritten.load (std::memory_order_acquire);
         const int fresh = std::min (written - seen, DelayLoop::historySize);
-        const int end = loop.historyWriteIndex.load (std::memory_order_relaxed);
+        const int end = loop.getHistory().writeIndex.load (std::memory_order_relaxed);
         float largest = 0.0f;
 
         for (int k = 1; k <= fresh; ++k)
         {
             const auto slot = (size_t) ((end - k + 2 * DelayLoop::historySize) % DelayLoop::historySize);
-            largest = std::max ({ largest, loop.historyL[slot], loop.historyR[slot] });
+            largest = std::max ({ largest, loop.getHistory().left[slot].load(), loop.getHistory().right[slot].load() });
         }
 
         seen = written;
