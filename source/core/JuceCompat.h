@@ -11,7 +11,18 @@ inline juce::Font makeFont (const juce::Typeface::Ptr& face, float height)
 {
     return juce::Font (juce::FontOptions (face).withHeight (height));
 }
+
+// A plain font of the default sans-serif face.
+inline juce::Font makePlainFont (float height)
+{
+    return juce::Font (juce::FontOptions (height));
+}
 #else
+inline juce::Font makePlainFont (float height)
+{
+    return juce::Font (height);
+}
+
 inline juce::Font makeFont (const juce::Typeface::Ptr& face, float height)
 {
     juce::Font font (face);
@@ -30,3 +41,37 @@ inline void addHostingFormats (juce::AudioPluginFormatManager& manager)
 #endif
 }
 } // namespace compat
+
+// Delivers the messages waiting on this thread's queue (asynchronous slider notifications,
+// parameter attachments' updates), for code that runs without an event loop: tests and tools.
+#if JUCE_MAJOR_VERSION >= 8
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace compat
+{
+inline void dispatchPendingMessages()
+{
+    for (int i = 0; i < 10000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+} // namespace compat
+#else
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace compat
+{
+inline void dispatchPendingMessages()
+{
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+} // namespace compat
+#endif

@@ -1,0 +1,171 @@
+#include "components/FrequencyCurve.h"
+
+#include "core/MorvaneProcessor.h"
+#include "core/Parameters.h"
+
+namespace
+{
+juce::StringArray listenedIds()
+{
+    juce::StringArray ids;
+    for (int band = 1; band <= 3; ++band)
+        for (auto suffix : { "On", "Freq", "Gain", "Q" })
+            ids.add (peakParamId (band, suffix));
+    ids.add (paramId::lowCut);
+    ids.add (paramId::highCut);
+    return ids;
+}
+
+float levelY (double magnitude, float h)
+{
+    const auto db = magnitude > 0.0 ? std::max (20.0 * std::log10 (magnitude), -100.0) : -100.0;
+    return (float) (1.0 - (db + 24.0) / 48.0) * h;
+}
+} // namespace
+
+FrequencyCurve::FrequencyCurve (MorvaneProcessor& p) : processor (p)
+{
+    setPaintingIsUnclipped (true);
+    {
+        const std::lock_guard<std::mutex> lock (curveLock);
+
+        frequencies.resize (numPoints);
+        for (int i = 0; i < numPoints; ++i)
+            frequencies[(size_t) i] = 20.0 * std::pow (2.0, i / 60.0);
+
+        for (auto* v : { &bandMagnitudes[0], &bandMagnitudes[1], &bandMagnitudes[2], &lowCutMagnitudes,
+                         &highCutMagnitudes, &peakProduct, &cutProduct })
+            v->assign (numPoints, 1.0);
+
+        peakPath.preallocateSpace (3 * numPoints + 8);
+        cutPath.preallocateSpace (numPoints + 8);
+    }
+
+    for (const auto& id : listenedIds())
+        processor.getTree().addParameterListener (id, this);
+
+    startTimer (33);
+}
+
+FrequencyCurve::~FrequencyCurve()
+{
+    for (const auto& id : listenedIds())
+        processor.getTree().removeParameterListener (id, this);
+}
+
+void FrequencyCurve::parameterChanged (const juce::String&, float)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        updateCurve();
+        repaint();
+    }
+    else
+    {
+        changed.store (true, std::memory_order_release);
+    }
+}
+
+void FrequencyCurve::refreshIfChanged()
+{
+    if (changed.exchange (false, std::memory_order_acq_rel))
+    {
+        updateCurve();
+        repaint();
+    }
+
+    // The shapes turn grey while the effect or the equaliser is off, whoever switched it.
+    const bool greyNow = processor.effectOff.load() || processor.eqOff.load();
+    if (greyNow != shownGrey)
+    {
+        shownGrey = greyNow;
+        repaint();
+    }
+}
+
+void FrequencyCurve::updateCurve()
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
+    auto& tree = processor.getTree();
+
+    const std::lock_guard<std::mutex> lock (curveLock);
+
+    std::fill (peakProduct.begin(), peakProduct.end(), 1.0);
+    std::fill (cutProduct.begin(), cutProduct.end(), 1.0);
+
+    for (int band = 0; band < 3; ++band)
+    {
+        if (tree.getRawParameterValue (peakParamId (band + 1, "On"))->load() <= 0.5f)
+            continue;
+
+        auto& magnitudes = bandMagnitudes[(size_t) band];
+        if (auto coefficients = processor.getBand (band).getCoefficients())
+            coefficients->getMagnitudeForFrequencyArray (frequencies.data(), magnitudes.data(), numPoints, rate);
+
+        juce::FloatVectorOperations::multiply (peakProduct.data(), magnitudes.data(), numPoints);
+    }
+
+    auto evaluateCut = [&] (juce::dsp::IIR::Coefficients<float>::Ptr coefficients, double edgeHz, double flatAbove,
+                            std::vector<double>& magnitudes) {
+        if (coefficients != nullptr && coefficients->getMagnitudeForFrequency (edgeHz, rate) < flatAbove)
+            coefficients->getMagnitudeForFrequencyArray (frequencies.data(), magnitudes.data(), numPoints, rate);
+        else
+            std::fill (magnitudes.begin(), magnitudes.end(), 1.0);
+
+        juce::FloatVectorOperations::multiply (cutProduct.data(), magnitudes.data(), numPoints);
+    };
+    evaluateCut (processor.getLowCutCoefficients(), 20.0, lowCutFlatAbove, lowCutMagnitudes);
+    evaluateCut (processor.getHighCutCoefficients(), 20000.0, highCutFlatAbove, highCutMagnitudes);
+
+    peakPath.clear();
+    cutPath.clear();
+    peakPath.startNewSubPath (0.0f, h / 2.0f);
+    cutPath.startNewSubPath (0.0f, h / 2.0f);
+
+    for (int i = 1; i < numPoints; ++i)
+    {
+        const auto x = std::log ((float) frequencies[(size_t) i] / 20.0f) / 0.693147182f / 10.0f * w;
+        peakPath.lineTo (x, levelY (peakProduct[(size_t) i], h) - 0.5f);
+        cutPath.lineTo (x, levelY (cutProduct[(size_t) i], h) - 0.5f);
+    }
+
+    for (auto* path : { &peakPath, &cutPath })
+    {
+        path->lineTo (w, h / 2.0f);
+        path->lineTo (0.0f, h / 2.0f);
+        path->closeSubPath();
+    }
+}
+
+void FrequencyCurve::resized()
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    peakGradient = juce::ColourGradient (juce::Colour (0x0d2a8949), w / 2.0f, h / 2.0f, juce::Colour (0x992ad563), 0.0f,
+                                         0.0f, true);
+    cutGradient = juce::ColourGradient (juce::Colour (0x03ed9c14), w / 2.0f, h / 2.0f, juce::Colour (0x66ed9c14), 0.0f,
+                                        0.0f, true);
+    updateCurve();
+}
+
+void FrequencyCurve::paint (juce::Graphics& g)
+{
+    const std::lock_guard<std::mutex> lock (curveLock);
+
+    if (processor.effectOff.load() || processor.eqOff.load())
+    {
+        g.setColour (juce::Colour (0x33e6e6e6));
+        g.fillPath (peakPath);
+        g.fillPath (cutPath);
+        return;
+    }
+
+    // Stretches the radial gradients into a wide, flat ellipse around the centre.
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const juce::AffineTransform stretch (2.0f, 0.0f, -w / 2.0f, 0.0f, 0.2f, 0.4f * h);
+
+    g.setFillType (juce::FillType (peakGradient).transformed (stretch));
+    g.fillPath (peakPath);
+    g.setFillType (juce::FillType (cutGradient).transformed (stretch));
+    g.fillPath (cutPath);
+}

@@ -1,0 +1,460 @@
+#include "components/Look.h"
+
+#include "core/JuceCompat.h"
+
+#include <MorvaneBinary.h>
+
+#include <vector>
+
+namespace
+{
+// Looks alive in this process, oldest first (message thread only).
+std::vector<Look*>& liveLooks()
+{
+    static std::vector<Look*> looks;
+    return looks;
+}
+
+bool hovered (const juce::Component& c)
+{
+    return c.isEnabled() && (c.isMouseOverOrDragging() || (bool) c.getProperties()[Look::drawAsHoveredProperty]);
+}
+
+juce::Image picture (const void* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
+}
+
+// Draws the source rectangle of a picture into the destination rectangle; a source reaching past
+// the picture's edge leaves that part empty at the same scale.
+void drawPiece (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> source, juce::Rectangle<int> destination)
+{
+    if (! image.isValid() || source.isEmpty() || destination.isEmpty())
+        return;
+
+    g.drawImage (image, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(),
+                 source.getX(), source.getY(), source.getWidth(), source.getHeight());
+}
+
+void drawWhole (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> destination)
+{
+    if (image.isValid())
+        g.drawImage (image, destination, juce::RectanglePlacement::stretchToFit);
+}
+} // namespace
+
+Look::Look()
+{
+    typeface = juce::Typeface::createSystemTypefaceFor (MorvaneBinary::spartan_medium_otf,
+                                                       (size_t) MorvaneBinary::spartan_medium_otfSize);
+    if (typeface != nullptr)
+        setDefaultSansSerifTypeface (typeface);
+
+    liveLooks().push_back (this);
+    juce::LookAndFeel::setDefaultLookAndFeel (this);
+
+    const std::pair<int, juce::uint32> colours[] = {
+        { juce::Label::textColourId, 0xffd2d3d3 },
+        { juce::PopupMenu::textColourId, 0xffd2d3d3 },
+        { juce::PopupMenu::backgroundColourId, 0xd91a1a1a },
+        { juce::PopupMenu::headerTextColourId, 0xff2ad663 },
+        { juce::PopupMenu::highlightedTextColourId, 0xfffafbfb },
+        { juce::PopupMenu::highlightedBackgroundColourId, 0xff14963f },
+        { juce::ProgressBar::backgroundColourId, 0xff2ad663 },
+        { juce::ProgressBar::foregroundColourId, 0xfffafbfb },
+        { juce::AlertWindow::textColourId, 0xfffafbfb },
+        { juce::AlertWindow::backgroundColourId, 0xff414242 },
+        { juce::AlertWindow::outlineColourId, 0xfffafbfb },
+        { juce::TextButton::buttonColourId, 0xfffafbfb },
+        { juce::TextButton::buttonOnColourId, 0xff147835 },
+        { juce::TextButton::textColourOffId, 0xffaaacb1 },
+        { juce::TextButton::textColourOnId, 0xff2ad663 },
+        { juce::ComboBox::outlineColourId, 0xffe6e7e7 },
+        { juce::ScrollBar::thumbColourId, 0xfffafbfb },
+        { juce::ScrollBar::backgroundColourId, 0xff2ad663 },
+        { juce::ScrollBar::trackColourId, 0xff2ad663 },
+        { juce::TextEditor::backgroundColourId, 0xff323333 },
+        { juce::TextEditor::highlightColourId, 0xff2ad663 },
+        { juce::TextEditor::focusedOutlineColourId, 0xff165c34 },
+        { juce::TextEditor::outlineColourId, 0xffd2d3d3 },
+        { juce::TextEditor::textColourId, 0xfffafbfb },
+        { juce::TextEditor::shadowColourId, 0xff282929 },
+        { juce::ListBox::outlineColourId, 0xfffafbfb },
+        { juce::ListBox::backgroundColourId, 0xff282929 },
+        { juce::TableHeaderComponent::backgroundColourId, 0xff282929 },
+        { juce::TableHeaderComponent::textColourId, 0xfffafbfb },
+        { juce::TableHeaderComponent::outlineColourId, 0xff282929 },
+        { juce::TableHeaderComponent::highlightColourId, 0xff282929 },
+        { 0x1000850, 0xfffafbfb }, // the file chooser dialog's title text
+        { juce::TooltipWindow::backgroundColourId, 0xff282929 },
+        { juce::FileBrowserComponent::currentPathBoxTextColourId, 0xfffafbfb },
+        { juce::FileBrowserComponent::currentPathBoxArrowColourId, 0xfffafbfb },
+        { juce::FileBrowserComponent::filenameBoxBackgroundColourId, 0xff282929 },
+        { juce::FileBrowserComponent::filenameBoxTextColourId, 0xfffafbfb },
+        { juce::Slider::textBoxOutlineColourId, 0x00000000 },
+    };
+
+    for (const auto& [id, argb] : colours)
+        setColour (id, juce::Colour (argb));
+
+    using namespace MorvaneBinary;
+    faderThumbImage = picture (fader_thumb_png, fader_thumb_pngSize);
+    knobImage = picture (knob_png, knob_pngSize);
+    knobGlowImage = picture (knob_glow_png, knob_glow_pngSize);
+    pillOffImage = picture (pill_off_png, pill_off_pngSize);
+    pillOnImage = picture (pill_on_png, pill_on_pngSize);
+    roundOffImage = picture (round_off_png, round_off_pngSize);
+    roundOnImage = picture (round_on_png, round_on_pngSize);
+    longPillOffImage = picture (long_pill_off_png, long_pill_off_pngSize);
+    longPillOnImage = picture (long_pill_on_png, long_pill_on_pngSize);
+}
+
+Look::~Look()
+{
+    auto& looks = liveLooks();
+    looks.erase (std::remove (looks.begin(), looks.end(), this), looks.end());
+
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == this)
+    {
+        // The typeface cache remembers which face "the default sans" meant under this Look.
+        juce::LookAndFeel::setDefaultLookAndFeel (looks.empty() ? nullptr : looks.back());
+        juce::Typeface::clearTypefaceCache();
+    }
+}
+
+juce::Font Look::font (float height) const
+{
+    if (typeface != nullptr)
+        return compat::makeFont (typeface, height);
+
+    return compat::makePlainFont (height);
+}
+
+Look::ButtonShape Look::shapeOf (const juce::Button& button)
+{
+    const int w = button.getWidth(), h = button.getHeight();
+
+    if ((bool) button.getProperties().getWithDefault ("wideButton", false) && w > 2 * h)
+        return ButtonShape::wide;
+    if (w == h)
+        return ButtonShape::round;
+    if (2 * h - 2 < w && w < 2 * h + 2)
+        return ButtonShape::pill;
+    if (w >= 2 * h + 2)
+        return ButtonShape::longPill;
+    if (h < w)
+        return ButtonShape::shortPill;
+    return ButtonShape::none;
+}
+
+void Look::hoverOverlay (juce::Graphics& g, const juce::Button& button)
+{
+    if (! hovered (button))
+        return;
+
+    const auto w = (float) button.getWidth(), h = (float) button.getHeight();
+    g.setColour (juce::Colour (0x33e6e6e6));
+
+    if (button.getWidth() == button.getHeight())
+        g.fillRoundedRectangle (0.1f * w, 0.1f * w, 0.8f * w, 0.8f * w, 0.5f * w);
+    else if (w < 2.0f * h + 3.0f)
+        g.fillRoundedRectangle (0.05f * w, 0.15f * h, 0.9f * w, 0.7f * h, 0.5f * h);
+    else
+        g.fillRoundedRectangle (0.03f * w, 0.15f * h, 0.94f * w, 0.7f * h, 0.5f * h);
+}
+
+void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool)
+{
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    const bool on = button.getToggleState();
+    const int w = button.getWidth(), h = button.getHeight();
+    using R = juce::Rectangle<int>;
+
+    switch (shapeOf (button))
+    {
+        case ButtonShape::wide:
+        {
+            const auto& image = on ? pillOnImage : pillOffImage;
+            const int W = image.getWidth(), H = image.getHeight();
+            drawPiece (g, image, R (0, 0, H, H), R (0, 0, h, h));
+            drawPiece (g, image, R (W - H, 0, H, H), R (w - h, 0, h, h));
+            drawPiece (g, image, R (H, 0, std::max (1, W - 2 * H), H), R (h, 0, w - 2 * h, h));
+            return; // a wide button lights by its own picture, not by the highlight
+        }
+        case ButtonShape::round:
+            drawWhole (g, on ? roundOnImage : roundOffImage, { 0.0f, 0.0f, (float) w, (float) w });
+            break;
+        case ButtonShape::pill:
+            drawWhole (g, on ? pillOnImage : pillOffImage, { 0.0f, 0.0f, (float) w, (float) h });
+            break;
+        case ButtonShape::longPill:
+        {
+            const auto& image = on ? longPillOnImage : longPillOffImage;
+            const int W = image.getWidth(), H = image.getHeight();
+            drawPiece (g, image, R (0, 0, H, H), R (0, 0, h, h));
+            drawPiece (g, image, R (W - H, 0, H, H), R (w - h, 0, h, h));
+            drawPiece (g, image, R (H, 0, H / 2, H), R (h, 0, w - 2 * h, h));
+            break;
+        }
+        case ButtonShape::shortPill:
+        {
+            const auto& image = on ? longPillOnImage : longPillOffImage;
+            const int W = image.getWidth(), H = image.getHeight();
+            drawPiece (g, image, R (0, 0, H / 2, H), R (0, 0, h / 2, h));
+            drawPiece (g, image, R (W - H / 2, 0, H, H), R (w - h / 2, 0, h, h));
+            drawPiece (g, image, R (H / 2, 0, (int) (0.6 * H), H), R (h / 2, 0, w - h, h));
+            break;
+        }
+        case ButtonShape::none:
+            break;
+    }
+
+    hoverOverlay (g, button);
+}
+
+void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const int w = button.getWidth(), h = button.getHeight();
+
+    g.setFont (font (0.3f * (float) h));
+    const auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                                    : juce::TextButton::textColourOffId);
+    g.setColour (colour.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    // Buttons under 5 pixels high would divide by zero below; the window never makes one.
+    const int i = juce::roundToInt (0.1 * h);
+    if (i <= 0)
+        return;
+
+    const int c = std::min (w, h) / 2;
+    const int left = c / (button.isConnectedOnLeft() ? 2 * i : i);
+    const int right = c / (button.isConnectedOnRight() ? 2 * i : i);
+    const int textWidth = w - left - right;
+
+    if (textWidth > 0)
+        g.drawFittedText (button.getButtonText(), left, i + 1, textWidth, h - 2 * i, juce::Justification::centred, 2,
+                          0.5f);
+}
+
+void Look::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.setColour (findColour (juce::PopupMenu::backgroundColourId));
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
+}
+
+void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                              bool isHighlighted, bool, bool hasSubMenu, const juce::String& text,
+                              const juce::String& shortcutKeyText, const juce::Drawable*,
+                              const juce::Colour* textColour)
+{
+    const auto w = (float) area.getWidth(), h = (float) area.getHeight();
+
+    if (isSeparator)
+    {
+        g.setColour (juce::Colour (0x99e6e6e6));
+        g.drawLine (0.0f, h, w, h);
+        return;
+    }
+
+    g.setColour (juce::Colour (0x4ce6e6e6));
+    g.drawLine (0.4f * w, 0.0f, 0.6f * w, 0.0f);
+
+    auto colour = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
+
+    if (isHighlighted)
+    {
+        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRect (area);
+        colour = findColour (juce::PopupMenu::highlightedTextColourId);
+    }
+
+    g.setColour (colour);
+    if (! isActive)
+        g.setOpacity (0.3f);
+
+    auto itemFont = getPopupMenuFont();
+    itemFont.setHeight (0.64f * h);
+    itemFont.setBold (false);
+    g.setFont (itemFont);
+
+    auto r = area;
+
+    if (hasSubMenu)
+    {
+        const auto a = itemFont.getHeight() * 0.6f;
+        const auto strip = r.removeFromRight ((int) a);
+        const auto sx = (float) strip.getX();
+        const auto cy = (float) (r.getY() + r.getHeight() / 2);
+
+        juce::Path arrow;
+        arrow.addTriangle (sx, cy - 0.5f * a, sx, cy + 0.5f * a, sx + 0.6f * a, cy);
+        g.fillPath (arrow);
+    }
+
+    g.drawFittedText (text, r, juce::Justification::centred, 1);
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        auto shortcutFont = itemFont;
+        shortcutFont.setHeight (itemFont.getHeight() * 0.75f);
+        shortcutFont.setHorizontalScale (0.95f);
+        g.setFont (shortcutFont);
+        g.drawText (shortcutKeyText, r, juce::Justification::centred, true);
+    }
+}
+
+void Look::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                       const juce::String& sectionName)
+{
+    g.setFont (getPopupMenuFont().boldened());
+    g.setColour (findColour (juce::PopupMenu::headerTextColourId));
+    g.drawFittedText (sectionName, area, juce::Justification::centred, 1);
+}
+
+void Look::drawComboBox (juce::Graphics& g, int width, int height, bool, int buttonX, int buttonY, int buttonW,
+                         int buttonH, juce::ComboBox&)
+{
+    const juce::Rectangle<float> body (2.0f, 2.0f, (float) width - 4.0f, (float) height - 4.0f);
+    const auto corner = 0.4f * (float) height;
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff494a4a), 0.48f * (float) width, 0.0f,
+                                             juce::Colour (0xff323333), 0.51f * (float) width, (float) height, false));
+    g.fillRoundedRectangle (body, corner);
+    g.setColour (juce::Colour (0xff282929));
+    g.drawRoundedRectangle (body, corner, 2.0f);
+
+    // A colon where the framework would draw an arrow.
+    g.setColour (juce::Colour (0xfffafbfb));
+    g.setFont (font ((float) buttonW));
+    g.drawText (":", buttonX, buttonY, buttonW, buttonH, juce::Justification::centredLeft, true);
+}
+
+juce::Font Look::getLabelFont (juce::Label& label)
+{
+    const auto wanted = font (labelFontHeight);
+
+    if (label.getFont() != wanted)
+        label.setFont (wanted);
+
+    return label.getFont();
+}
+
+void Look::drawLinearSlider (juce::Graphics& g, int x, int, int width, int height, float sliderPos,
+                             float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle, juce::Slider& slider)
+{
+    const int tw = (int) (0.4 * width);
+    const int tx = x + width / 2 - tw / 2;
+    const auto c = (float) (tw / 2);
+    const juce::Rectangle<float> track ((float) tx, 4.0f, (float) tw, (float) height - 4.0f);
+    const auto centreX = (float) width / 2.0f;
+
+    g.setColour (juce::Colour (0xff282929));
+    g.drawRoundedRectangle (track, c, 2.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff646565), centreX, 0.0f, juce::Colour (0xff5f6060),
+                                             centreX, (float) height, false));
+    g.fillRoundedRectangle (track, c);
+
+    if (! slider.isEnabled())
+        return;
+
+    const bool hot = hovered (slider);
+    const auto t = 0.85f * sliderPos + 0.3f * (maxSliderPos - minSliderPos);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (hot ? 0xffeca019 : 0xff2ad663), centreX, 0.3f * (float) height,
+                                             juce::Colour (hot ? 0xff8e5f23 : 0xff147835), centreX, (float) height,
+                                             false));
+    g.fillRoundedRectangle ((float) tx, t + 4.0f, (float) tw, (float) height - t - 4.0f, c);
+
+    const auto fw = (float) width;
+    drawWhole (g, faderThumbImage, { 0.0f, (float) (int) (t - 0.2f * fw), fw, fw });
+
+    if (hot)
+    {
+        g.setColour (juce::Colour (0xffeca019));
+        g.drawEllipse (0.25f * fw, t + 0.05f * fw, 0.5f * fw, 0.5f * fw, 3.0f);
+    }
+}
+
+void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float proportion,
+                             float startAngle, float endAngle, juce::Slider& slider)
+{
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    const bool hot = hovered (slider);
+    const int r = std::min (width / 2, height / 2);
+    const auto k = (float) r - 0.22f * (float) width;
+    const auto fw = (float) width;
+    const auto d = (float) (int) (-0.1f * fw);
+
+    drawWhole (g, knobImage, { 0.0f, d, fw, fw });
+
+    juce::Path pointer;
+    pointer.addRectangle (-2.0f, -(k + 1.0f), 4.0f, 0.55f * k + 1.0f);
+    pointer.applyTransform (juce::AffineTransform::rotation (startAngle + proportion * (endAngle - startAngle))
+                                .translated ((float) x + fw / 2.0f, (float) y + (float) height / 2.0f - 1.0f));
+    g.setColour (juce::Colour (hot ? 0xff2ad663 : 0xffd2d3d3));
+    g.fillPath (pointer);
+
+    if (hot)
+        drawWhole (g, knobGlowImage, { 0.0f, d, fw, fw });
+
+    slider.setColour (juce::Slider::textBoxTextColourId, juce::Colour (hot ? 0xff20c858 : 0xff969798));
+
+    // The value box's backing, drawn in the text box's place below the knob.
+    const auto tbW = (float) slider.getTextBoxWidth(), tbH = (float) slider.getTextBoxHeight();
+    const auto cx = (float) (x + width / 2);
+    const auto corner = 0.05f * (float) height;
+
+    g.setColour (juce::Colour (hot ? 0x212ad563 : 0x4c000000));
+    g.drawRoundedRectangle (cx - tbW / 2.0f, (float) height + 3.0f, tbW, tbH - 6.0f, corner, 2.0f);
+    g.setColour (juce::Colour (0x66121213));
+    g.fillRoundedRectangle (cx - tbW / 2.0f - 1.0f, (float) height + 2.0f, tbW - 1.0f, tbH - 6.0f, corner);
+}
+
+juce::Label* Look::createSliderTextBox (juce::Slider& slider)
+{
+    auto* box = LookAndFeel_V4::createSliderTextBox (slider);
+    box->setColour (juce::Label::textColourId, juce::Colour (hovered (slider) ? 0xff20c858 : 0xff969798));
+    box->setFont (font (box->getFont().getHeight() - 2.0f));
+    return box;
+}
+
+void Look::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW, int imageH,
+                            const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton& button)
+{
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    const bool on = button.getToggleState();
+    const int w = button.getWidth(), h = button.getHeight();
+
+    if (w == h)
+        drawWhole (g, on ? roundOnImage : roundOffImage, { 0.0f, 0.0f, (float) w, (float) w });
+    else
+        drawWhole (g, on ? pillOnImage : pillOffImage, { 0.0f, 0.0f, (float) w, (float) h });
+
+    if (image != nullptr && image->isValid())
+    {
+        // The symbol at 40 % of its place, in the middle of the button.
+        const auto fit = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                             .getTransformToFit (image->getBounds().toFloat(),
+                                                 juce::Rectangle<int> (imageX, imageY, imageW, imageH).toFloat());
+        const auto transform = juce::AffineTransform (fit.mat00 * 0.4f, fit.mat01 * 0.4f, fit.mat02 * 0.4f,
+                                                      fit.mat10 * 0.4f, fit.mat11 * 0.4f, fit.mat12 * 0.4f)
+                                   .translated (0.3f * (float) w, 0.3f * (float) h);
+
+        if (! overlayColour.isOpaque())
+        {
+            g.setOpacity (button.isEnabled() ? imageOpacity : imageOpacity * 0.3f);
+            g.drawImageTransformed (*image, transform, false);
+        }
+
+        if (! overlayColour.isTransparent())
+        {
+            g.setColour (overlayColour);
+            g.drawImageTransformed (*image, transform, true);
+        }
+    }
+
+    hoverOverlay (g, button);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The window's appearance: picture-based knobs, buttons and fader thumbs, flat dark menus, one
+// typeface for every text and a fixed palette for the framework's controls.
+//
+// A Look makes itself the process-wide default while it lives, so menus and the hidden band
+// editors pick it up without further calls. Several windows may be open in one host process; when
+// a Look goes, the default passes to the newest Look still alive, or back to the framework's own
+// when none is, so the default never names a destroyed object.
+class Look : public juce::LookAndFeel_V4
+{
+public:
+    Look();
+    ~Look() override;
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
+                                     const juce::String& sectionName) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::Font getLabelFont (juce::Label&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+    void drawImageButton (juce::Graphics&, juce::Image*, int imageX, int imageY, int imageW, int imageH,
+                          const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton&) override;
+
+    // A plain font of the embedded typeface (the framework's default face when it failed to load).
+    juce::Font font (float height) const;
+
+    // A component with this property set is drawn as if the mouse were over it: for pictures of
+    // the hovered drawings and their tests, which have no mouse.
+    static constexpr const char* drawAsHoveredProperty = "drawAsHovered";
+
+    // Height of every label's text in pixels; the window's layout sets it from its width.
+    float labelFontHeight = 16.0f;
+
+private:
+    // Which picture a text button's background is drawn from, by its shape.
+    enum class ButtonShape { wide, round, pill, longPill, shortPill, none };
+    static ButtonShape shapeOf (const juce::Button&);
+    static void hoverOverlay (juce::Graphics&, const juce::Button&);
+
+    juce::Image faderThumbImage, knobImage, knobGlowImage, pillOffImage, pillOnImage, roundOffImage,
+        roundOnImage, longPillOffImage, longPillOnImage;
+    juce::Typeface::Ptr typeface;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Look)
+};

@@ -1,0 +1,150 @@
+#include "components/SpectrumAnalyzer.h"
+
+#include "core/AnalyserFeed.h"
+
+SpectrumAnalyzer::SpectrumAnalyzer (AnalyserFeed& feedToRead, std::function<double()> rate)
+    : feed (feedToRead), sampleRate (std::move (rate))
+{
+    setPaintingIsUnclipped (true);
+    setInterceptsMouseClicks (false, false);
+    spectrumHistory.clear();
+    binGroups.resize ((size_t) numBins);
+
+    for (auto* path : { &smoothPath, &instantPath, &glowPath })
+        path->preallocateSpace (4096);
+
+    startTimer (33);
+}
+
+SpectrumAnalyzer::~SpectrumAnalyzer() = default;
+
+int SpectrumAnalyzer::buildBinGroups (std::vector<BinGroup>& groups, float width, double fs)
+{
+    groups.resize ((size_t) numBins);
+
+    auto pixelOf = [&] (int bin) {
+        const auto octave = std::log2 (bin * fs / fftSize / 20.0);
+        return octave > 0.0 ? juce::roundToInt (width / 10.0 * octave + 0.5) : 0;
+    };
+
+    int count = 0;
+    groups[0] = { 0, 0, 0 };
+
+    for (int bin = 1; bin < numBins; ++bin)
+    {
+        const auto pixel = pixelOf (bin);
+        auto& current = groups[(size_t) count];
+
+        if (pixel > current.x)
+            groups[(size_t) ++count] = { bin, bin, pixel };
+        else
+            current.lastBin = bin;
+    }
+
+    return count + 1;
+}
+
+void SpectrumAnalyzer::rebuildBinGroups()
+{
+    const juce::ScopedLock lock (pathLock);
+    groupsRate = sampleRate ? sampleRate() : 0.0;
+    numBinGroups = buildBinGroups (binGroups, (float) getWidth(), groupsRate);
+}
+
+void SpectrumAnalyzer::tick()
+{
+    if (! isVisible() || ! feed.hasNewBlock())
+        return;
+
+    if (settleCountdown > 0)
+    {
+        if (--settleCountdown == 0)
+            rebuildBinGroups();
+        return;
+    }
+
+    // The host may change the rate while the window is open.
+    if (sampleRate && sampleRate() != groupsRate)
+        rebuildBinGroups();
+
+    while (feed.numReady() >= fftSize)
+    {
+        fftData.clear();
+        auto* data = fftData.getWritePointer (0);
+        const auto copied = feed.copyReady (data, fftSize);
+        feed.advance (copied / 2);
+
+        window.multiplyWithWindowingTable (data, (size_t) std::min (fftSize, copied));
+        fft.performFrequencyOnlyForwardTransform (data, false);
+
+        const juce::ScopedLock lock (pathLock);
+        auto* sum = spectrumHistory.getWritePointer (0);
+        auto* slot = spectrumHistory.getWritePointer (historySlot);
+        juce::FloatVectorOperations::subtract (sum, slot, numBins);
+        juce::FloatVectorOperations::multiply (slot, data, 1.0f / ((5 - 1) * numBins), numBins);
+        juce::FloatVectorOperations::add (sum, slot, numBins);
+        historySlot = historySlot % 4 + 1;
+    }
+
+    feed.clearNewBlock();
+    repaint();
+}
+
+void SpectrumAnalyzer::paint (juce::Graphics& g)
+{
+    if (! isVisible() || settleCountdown > 0)
+        return;
+
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const juce::ScopedLock lock (pathLock);
+
+    smoothPath.clear();
+    instantPath.clear();
+    smoothPath.startNewSubPath (w, 800.0f);
+    instantPath.startNewSubPath (w, 800.0f);
+
+    // A new set of columns starts at the floor rather than the top, so opening or resizing the
+    // window never flashes a full-height spectrum while the smoothing catches up.
+    if ((int) smoothedLevels.size() != numBinGroups)
+        smoothedLevels.assign ((size_t) numBinGroups, h + 0.5f);
+
+    const auto* averaged = spectrumHistory.getReadPointer (0);
+
+    for (int group = numBinGroups; --group >= 0;)
+    {
+        const auto& bins = binGroups[(size_t) group];
+        float d = 0.0f;
+        for (int bin = bins.firstBin; bin <= bins.lastBin; ++bin)
+            d = std::max (d, averaged[bin]);
+
+        const auto level = d > 0.0f ? std::max (20.0f * std::log10 (d), floorDb) : floorDb;
+        const auto y = h - (level - floorDb) * h / (ceilingDb - floorDb) + 0.5f;
+        auto& smoothed = smoothedLevels[(size_t) group];
+        smoothed = (2.0f * smoothed + y) / 3.0f;
+
+        instantPath.lineTo ((float) bins.x, y);
+        smoothPath.lineTo ((float) bins.x, smoothed);
+    }
+
+    instantPath.lineTo (-w, h);
+    smoothPath.lineTo (-w, h);
+
+    glowPath.clear();
+    glowStroke.createStrokedPath (glowPath, instantPath.createPathWithRoundedCorners (70.0f));
+    g.setColour (juce::Colour (0x0d2a8949));
+    g.fillPath (glowPath);
+
+    g.setColour (juce::Colour (0x33757a77));
+    g.fillPath (instantPath.createPathWithRoundedCorners (25.0f));
+
+    g.setGradientFill (fillGradient);
+    g.fillPath (smoothPath.createPathWithRoundedCorners (30.0f));
+}
+
+void SpectrumAnalyzer::resized()
+{
+    settleCountdown = 5;
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    fillGradient = juce::ColourGradient (juce::Colour (0xe6b8fccf), w / 2.0f, 0.3f * h, juce::Colour (0x33757a77),
+                                         w / 2.0f, 0.9f * h, false);
+}

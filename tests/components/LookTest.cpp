@@ -1,0 +1,163 @@
+// The look-and-feel's drawing rules, checked on the pictures it draws, and its place as the
+// process-wide default while it lives.
+
+#include "components/Look.h"
+#include "support/Gui.h"
+
+#include <MorvaneBinary.h>
+
+namespace
+{
+enum class Family { grey, green, none };
+
+juce::Image drawButton (Look& look, int w, int h, bool wide, bool hovered, bool enabled = true)
+{
+    juce::TextButton button;
+    button.setLookAndFeel (&look);
+    button.getProperties().set ("wideButton", wide);
+    button.getProperties().set (Look::drawAsHoveredProperty, hovered);
+    button.setEnabled (enabled);
+    button.setBounds (0, 0, w, h);
+    auto image = button.createComponentSnapshot (button.getLocalBounds());
+    button.setLookAndFeel (nullptr);
+    return image;
+}
+
+// The off pictures: pills and rounds are grey, long pills light green.
+Family familyAt (const juce::Image& image, int x, int y)
+{
+    const auto c = image.getPixelAt (x, y);
+    if (c.getAlpha() < 128)
+        return Family::none;
+    return c.getGreen() > c.getRed() + 40 ? Family::green : Family::grey;
+}
+
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+struct ShapeCase
+{
+    int w, h;
+    bool wide;
+    Family family;    // which picture shows in the button's middle
+    bool highlighted; // whether hovering adds the highlight
+};
+
+class LookShapes : public GuiTest, public ::testing::WithParamInterface<ShapeCase>
+{
+};
+} // namespace
+
+TEST_P (LookShapes, PictureAndHighlightFollowTheButtonsShape)
+{
+    const auto c = GetParam();
+    Look look;
+    const auto plain = drawButton (look, c.w, c.h, c.wide, false);
+    const auto hovered = drawButton (look, c.w, c.h, c.wide, true);
+
+    // Middle of the right half: inside the stretched middle of the sliced shapes.
+    EXPECT_EQ (familyAt (plain, c.w / 2, c.h / 2), c.family);
+    EXPECT_EQ (! sameImage (plain, hovered), c.highlighted);
+
+    // A disabled button never shows the highlight.
+    EXPECT_TRUE (sameImage (plain, drawButton (look, c.w, c.h, c.wide, true, false)));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, LookShapes,
+    testing::Values (ShapeCase { 250, 100, true, Family::grey, false }, // wide: the grey pill, stretched, no highlight
+                     ShapeCase { 250, 100, false, Family::green, true }, // same size without the property: long pill
+                     ShapeCase { 80, 80, false, Family::grey, true },    // square: round
+                     ShapeCase { 200, 100, false, Family::grey, true },  // 2:1 and up to a pixel off: whole pill
+                     ShapeCase { 199, 100, false, Family::grey, true },
+                     ShapeCase { 201, 100, false, Family::grey, true },
+                     ShapeCase { 202, 100, false, Family::green, true }, // wider: long pill
+                     ShapeCase { 150, 100, false, Family::green, true }, // between square and 2:1: long pill's ends
+                     ShapeCase { 60, 100, false, Family::none, true }));  // narrower than high: only the highlight
+
+TEST_F (GuiTest, SquareButtonShowsTheWholeRoundPicture)
+{
+    Look look;
+    const auto drawn = drawButton (look, 100, 100, false, false);
+
+    juce::Image expected (juce::Image::ARGB, 100, 100, true);
+    {
+        juce::Graphics g (expected);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (juce::ImageCache::getFromMemory (MorvaneBinary::round_off_png, MorvaneBinary::round_off_pngSize),
+                     { 0.0f, 0.0f, 100.0f, 100.0f }, juce::RectanglePlacement::stretchToFit);
+    }
+    EXPECT_TRUE (sameImage (drawn, expected));
+}
+
+TEST_F (GuiTest, KnobValueBoxFollowsHoverAndDisabledKnobStaysGrey)
+{
+    Look look;
+    juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+    knob.setLookAndFeel (&look);
+    knob.setBounds (0, 0, 90, 110);
+
+    knob.getProperties().set (Look::drawAsHoveredProperty, true);
+    knob.createComponentSnapshot (knob.getLocalBounds());
+    EXPECT_EQ (knob.findColour (juce::Slider::textBoxTextColourId), juce::Colour (0xff20c858));
+
+    knob.setEnabled (false);
+    knob.createComponentSnapshot (knob.getLocalBounds());
+    EXPECT_EQ (knob.findColour (juce::Slider::textBoxTextColourId), juce::Colour (0xff969798));
+    knob.setLookAndFeel (nullptr);
+}
+
+TEST_F (GuiTest, LabelsShareOneHeightInTheEmbeddedFace)
+{
+    Look look;
+    look.labelFontHeight = 11.7f;
+    juce::Label label ({}, "WOW");
+    label.setFont (juce::Font (30.0f));
+    const auto font = look.getLabelFont (label);
+
+    EXPECT_FLOAT_EQ (font.getHeight(), 11.7f);
+    EXPECT_FLOAT_EQ (label.getFont().getHeight(), 11.7f);
+    ASSERT_NE (font.getTypefacePtr(), nullptr);
+    EXPECT_TRUE (font.getTypefacePtr()->getName().containsIgnoreCase ("Spartan"));
+}
+
+// Two windows in one host process each own a Look; whichever closes first, the default must
+// always be a Look that is still alive, or the framework's own once none is.
+TEST_F (GuiTest, DefaultLookIsAlwaysOneThatLives)
+{
+    auto& frameworks = juce::LookAndFeel::getDefaultLookAndFeel();
+
+    for (bool firstGoesFirst : { true, false })
+    {
+        auto first = std::make_unique<Look>();
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), first.get());
+        auto second = std::make_unique<Look>();
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), second.get());
+
+        auto& goesFirst = firstGoesFirst ? first : second;
+        auto& stays = firstGoesFirst ? second : first;
+        goesFirst.reset();
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), stays.get());
+
+        stays.reset();
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &frameworks);
+    }
+}
+
+TEST_F (GuiTest, PopupMenuTickedItemLooksLikeAnyOther)
+{
+    Look look;
+    auto draw = [&] (bool ticked) {
+        juce::Image image (juce::Image::ARGB, 200, 24, true);
+        juce::Graphics g (image);
+        look.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, true, false, ticked, false, "Tape Echo", {}, nullptr, nullptr);
+        return image;
+    };
+    EXPECT_TRUE (sameImage (draw (true), draw (false)));
+}

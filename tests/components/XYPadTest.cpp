@@ -1,0 +1,146 @@
+// The XY pad's mouse handling against the real parameters of a real processor.
+
+#include "components/XYPad.h"
+#include "core/MorvaneProcessor.h"
+#include "support/Gui.h"
+
+namespace
+{
+class XYPadTest : public GuiTest
+{
+protected:
+    XYPadTest()
+        : pad ({ { parameter ("Peak1Freq"), parameter ("Peak1Gain") },
+                 { parameter ("Peak2Freq"), parameter ("Peak2Gain") },
+                 { parameter ("Peak3Freq"), parameter ("Peak3Gain") } })
+    {
+        pad.addCutHandle (parameter ("LowCut"));
+        pad.addCutHandle (parameter ("HighCut"));
+        pad.setBounds (0, 0, 600, 300);
+        paint();
+    }
+
+    juce::RangedAudioParameter* parameter (const char* id) { return processor.getTree().getParameter (id); }
+    float plain (const char* id) { return processor.getTree().getRawParameterValue (id)->load(); }
+
+    void set (const char* id, float value)
+    {
+        auto* p = parameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    void paint() { pad.createComponentSnapshot (pad.getLocalBounds()); }
+
+    void click (juce::Point<float> at)
+    {
+        pad.mouseDown (gui::mouseAt (pad, at));
+        pad.mouseUp (gui::mouseAt (pad, at));
+    }
+
+    void drag (juce::Point<float> from, juce::Point<float> to)
+    {
+        pad.mouseDown (gui::mouseAt (pad, from));
+        pad.mouseDrag (gui::mouseAt (pad, to));
+        pad.mouseUp (gui::mouseAt (pad, to));
+    }
+
+    juce::Point<float> cutAt (const char* id) { return XYPad::cutHandlePosition (plain (id), 600.0f, 300.0f); }
+
+    MorvaneProcessor processor;
+    XYPad pad;
+};
+} // namespace
+
+TEST_F (XYPadTest, CutHandlesSitOnTheAxisAndStayInside)
+{
+    EXPECT_NEAR (XYPad::cutHandlePosition (1000.0f, 600.0f, 300.0f).x, 338.63f, 0.01f);
+    EXPECT_EQ (XYPad::cutHandlePosition (10.0f, 600.0f, 300.0f), juce::Point<float> (0.0f, 225.0f));
+    EXPECT_EQ (XYPad::cutHandlePosition (22000.0f, 600.0f, 300.0f).x, 600.0f);
+}
+
+TEST_F (XYPadTest, DraggingACutHandleBeyondTheEdgesStopsAtTheAxisEnds)
+{
+    drag (cutAt ("LowCut"), { -80.0f, 10.0f });
+    EXPECT_FLOAT_EQ (plain ("LowCut"), 20.0f);
+
+    drag (cutAt ("HighCut"), { 900.0f, 10.0f });
+    EXPECT_FLOAT_EQ (plain ("HighCut"), 20480.0f);
+
+    // A double-click restores the default.
+    pad.mouseDoubleClick (gui::mouseAt (pad, cutAt ("HighCut")));
+    EXPECT_FLOAT_EQ (plain ("HighCut"), 8000.0f);
+    pad.mouseDoubleClick (gui::mouseAt (pad, cutAt ("LowCut")));
+    EXPECT_FLOAT_EQ (plain ("LowCut"), 150.0f);
+}
+
+TEST_F (XYPadTest, CutHandleWinsWhereItOverlapsAPeak)
+{
+    // Peak 1 right on the low-cut handle (150 Hz, -12 dB at three quarters down).
+    set ("Peak1Freq", 150.0f);
+    set ("Peak1Gain", -12.0f);
+    const auto where = cutAt ("LowCut");
+    ASSERT_LT (pad.getHandles()[0]->position.getDistanceFrom (where), 3.0f);
+
+    drag (where, { where.x + 100.0f, where.y });
+    EXPECT_GT (plain ("LowCut"), 300.0f);
+    EXPECT_FLOAT_EQ (plain ("Peak1Freq"), 150.0f);
+    EXPECT_FLOAT_EQ (plain ("Peak1Gain"), -12.0f);
+}
+
+TEST_F (XYPadTest, StillClickSelectsThePeakAndNotifiesTwiceWithoutMovingIt)
+{
+    set ("Peak2Gain", 6.0f);
+    paint();
+    const auto before = plain ("Peak2Gain");
+    gui::ChangeCounter counter (*parameter ("Peak2Gain"));
+
+    click (pad.getHandles()[1]->position);
+    EXPECT_EQ (pad.selectedHandleIndex, 1);
+    EXPECT_EQ (counter.changes, 2);
+    EXPECT_NEAR (plain ("Peak2Gain"), before, 0.011f);
+
+    // The handle stays active until the mouse moves: a double-click then resets its gain.
+    pad.mouseDoubleClick (gui::mouseAt (pad, pad.getHandles()[1]->position));
+    EXPECT_FLOAT_EQ (plain ("Peak2Gain"), 0.0f);
+
+    pad.mouseMove (gui::mouseAt (pad, { 5.0f, 5.0f }));
+    set ("Peak2Gain", 6.0f);
+    pad.mouseDoubleClick (gui::mouseAt (pad, { 5.0f, 5.0f }));
+    EXPECT_FLOAT_EQ (plain ("Peak2Gain"), 6.0f);
+}
+
+TEST_F (XYPadTest, DraggingAPeakMovesBothItsParametersWithinTheirRanges)
+{
+    set ("Peak3Freq", 1000.0f);
+    set ("Peak3Gain", 0.0f);
+    paint();
+    drag (pad.getHandles()[2]->position, { 700.0f, -40.0f });
+    EXPECT_FLOAT_EQ (plain ("Peak3Gain"), 24.0f);
+    EXPECT_GT (plain ("Peak3Freq"), 19000.0f);
+    EXPECT_EQ (pad.selectedHandleIndex, 2);
+
+    // Changes from elsewhere move the handle.
+    set ("Peak3Gain", -24.0f);
+    EXPECT_FLOAT_EQ (pad.getHandles()[2]->position.y, 300.0f);
+}
+
+TEST_F (XYPadTest, ClickOnNothingChangesNothing)
+{
+    gui::ChangeCounter counter (*parameter ("Peak1Gain"));
+    click ({ 590.0f, 10.0f });
+    EXPECT_EQ (counter.changes, 0);
+    EXPECT_EQ (pad.selectedHandleIndex, 0);
+}
+
+TEST_F (XYPadTest, SelectionOutsideTheHandlesDrawsNoMark)
+{
+    for (int index : { -1, 3, 1000 })
+    {
+        pad.selectedHandleIndex = index;
+        paint();
+    }
+
+    XYPad empty ({});
+    empty.setBounds (0, 0, 100, 50);
+    empty.createComponentSnapshot (empty.getLocalBounds());
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/JuceCompat.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+// Tests that build, draw and click components without a display.
+class GuiTest : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+
+namespace gui
+{
+// Delivers what is waiting on the message queue (asynchronous notifications, attachment updates).
+inline void pump()
+{
+    compat::dispatchPendingMessages();
+}
+
+// A left-button mouse event at a position in the component, as the framework would send it.
+inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             juce::ModifierKeys::leftButtonModifier,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &c,
+             &c,
+             now,
+             position,
+             now,
+             clicks,
+             false };
+}
+
+// Counts the changes a parameter announces.
+struct ChangeCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit ChangeCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~ChangeCounter() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override { ++changes; }
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::AudioProcessorParameter& parameter;
+    int changes = 0;
+};
+} // namespace gui
