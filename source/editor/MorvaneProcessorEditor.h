@@ -1,0 +1,131 @@
+#pragma once
+
+#include "components/BandEditor.h"
+#include "components/Frame.h"
+#include "components/FrequencyCurve.h"
+#include "components/Look.h"
+#include "components/SpectrumAnalyzer.h"
+#include "components/XYPad.h"
+#include "core/MorvaneProcessor.h"
+#include "editor/DelayDisplay.h"
+#include "editor/TapTempo.h"
+#include "presets/PresetBrowser.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+// The plug-in window. It owns every control, binds them to the parameters, owns the delay display
+// and the equaliser display, and places everything (EditorLayout.cpp). Resizable at 3:2; the
+// processor keeps its last size for the next opening.
+class MorvaneProcessorEditor : public juce::AudioProcessorEditor,
+                               public juce::Slider::Listener,
+                               public juce::Timer
+{
+public:
+    MorvaneProcessorEditor (MorvaneProcessor& processor, juce::AudioProcessorValueTreeState& tree);
+    ~MorvaneProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    // Reconfigures the delay knob for milliseconds or tempo divisions by the SYNC button's state.
+    void updateDelayKnobForSync();
+
+    // Loads band b's values (0..2) into the shared band knobs and on button, without notification.
+    void showBandInKnobs (int band);
+
+    // A press of TAP.
+    void tapPressed();
+
+    // Where a callback writes into the processor or a band, only a user's pointer may trigger it,
+    // so values set by the host or a preset never travel back. Tests replace the pointer test.
+    std::function<bool (const juce::Component&)> isUnderPointer = [] (const juce::Component& c) {
+        return c.isMouseOverOrDragging();
+    };
+
+    // The PRESETS menu's result handler. It holds the window weakly and the list as it was when the
+    // menu was built: a result arriving after the window has gone does nothing.
+    std::function<void (int)> makePresetMenuCallback();
+
+    // The clock tap tempo reads, in milliseconds.
+    std::function<double()> tapClock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
+    static constexpr int defaultWidth = 900, defaultHeight = 600;
+    static constexpr int minWidth = 450, minHeight = 300, maxWidth = 1800, maxHeight = 1200;
+
+private:
+    friend struct EditorAccess; // the tests' view of the controls
+
+    void sliderValueChanged (juce::Slider*) override {}
+    void timerCallback() override {}
+
+    void setupKnob (juce::Slider& knob, const juce::String& suffix);
+    void setupKnobLabel (juce::Label& label, const juce::String& text, juce::Slider& knob);
+    void percentSuffix (juce::Slider& knob);
+    void noiseTypeChanged();
+    void driveTypeChanged();
+    void setupPresetButtons();
+    void presetsClicked();
+    void presetChosen (int result, const juce::Array<juce::File>& listShown);
+    int selectedBand() const noexcept;
+    void showPresetCaption();
+    void renderBackground (float scale);
+
+    juce::AudioProcessorValueTreeState& tree;
+    MorvaneProcessor& processor;
+    Look look;
+    juce::Image logoImage;
+    juce::ColourGradient backgroundGradient, panelGradient;
+    presets::PresetBrowser browser;
+    int panelMargin = 0, panelRight = 0;
+
+    juce::ImageButton powerButton;
+    juce::TextButton freezeButton, syncButton, tapButton;
+    TapTempo tap;
+    DelayDisplay delayDisplay;
+
+    juce::Slider wowKnob, wideKnob, noiseKnob;
+    juce::Label wowLabel, wideLabel, noiseLabel;
+    juce::Slider noiseTypeSelector;
+    juce::Slider driveKnob;
+    juce::Label driveLabel;
+    juce::Slider driveTypeSelector;
+    juce::Slider delayKnob, feedbackKnob, pongKnob, outputKnob, randomKnob, mixKnob;
+    juce::Label delayLabel, feedbackLabel, pongLabel, outputLabel, randomLabel, mixLabel;
+    juce::ImageButton eqOnButton;
+    juce::Label cutEqLabel, peakEqLabel;
+    juce::Slider lowCutKnob, highCutKnob;
+    juce::Label lowCutLabel, highCutLabel;
+    juce::ImageButton bandOnButton;
+    juce::Slider bandFreqKnob, bandGainKnob, bandQKnob;
+    juce::Label bandFreqLabel, bandGainLabel, bandQLabel;
+
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    std::unique_ptr<ButtonAttachment> onAttachment, freezeAttachment, syncAttachment;
+    std::unique_ptr<SliderAttachment> wowAttachment, wideAttachment, noiseAttachment, driveAttachment,
+        driveTypeAttachment, noiseTypeAttachment, delayAttachment, feedbackAttachment, pongAttachment,
+        outputAttachment, randomAttachment, mixAttachment;
+    std::unique_ptr<ButtonAttachment> eqOnAttachment;
+    std::unique_ptr<SliderAttachment> lowCutAttachment, highCutAttachment;
+
+    juce::TextButton presetsButton, previousPresetButton, nextPresetButton;
+    juce::PopupMenu presetMenu;
+    juce::Component presetMenuAnchor;
+
+    Frame frame;
+    SpectrumAnalyzer spectrumAnalyzer;
+    FrequencyCurve frequencyCurve;
+    XYPad xyPad;
+    std::array<std::unique_ptr<BandEditor>, 3> bandEditors;
+    juce::Image textureImage;
+
+    // The painted background (gradient, panels, texture, frame surround, logo) at the display's
+    // pixel scale: it depends on the size alone, so it is drawn once per resize.
+    juce::Image backgroundImage;
+    float backgroundScale = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvaneProcessorEditor)
+};

@@ -1,0 +1,502 @@
+// The real window, driven headlessly: layout, bindings in both directions, the double-click and
+// pointer rules, the shared band knobs, the preset buttons and menu results, and closing.
+
+#include "editor/MorvaneProcessorEditor.h"
+#include "engine/SyncDivisions.h"
+#include "support/Gui.h"
+#include "support/ProcessorHarness.h"
+
+#include <set>
+#include <thread>
+
+// The tests' view of the window's controls.
+struct EditorAccess
+{
+    explicit EditorAccess (MorvaneProcessorEditor& e) : editor (e) {}
+    MorvaneProcessorEditor& editor;
+
+    juce::Slider& knob (const juce::String& name)
+    {
+        auto& e = editor;
+        const std::pair<const char*, juce::Slider*> knobs[] = {
+            { "Wow", &e.wowKnob },         { "Wide", &e.wideKnob },       { "Noise", &e.noiseKnob },
+            { "Drive", &e.driveKnob },     { "Delay", &e.delayKnob },     { "Feedback", &e.feedbackKnob },
+            { "Pong", &e.pongKnob },       { "Random", &e.randomKnob },   { "Mix", &e.mixKnob },
+            { "Output", &e.outputKnob },   { "LowCut", &e.lowCutKnob },   { "HighCut", &e.highCutKnob },
+            { "BandGain", &e.bandGainKnob }, { "BandFreq", &e.bandFreqKnob }, { "BandQ", &e.bandQKnob },
+        };
+        for (auto [n, k] : knobs)
+            if (name == n)
+                return *k;
+        throw std::invalid_argument (name.toStdString());
+    }
+
+    juce::Label& label (juce::Slider& k)
+    {
+        for (auto* c : editor.getChildren())
+            if (auto* l = dynamic_cast<juce::Label*> (c); l != nullptr && l->getAttachedComponent() == &k)
+                return *l;
+        throw std::logic_error ("no label");
+    }
+
+    juce::Component& component (const juce::String& name)
+    {
+        auto& e = editor;
+        const std::pair<const char*, juce::Component*> all[] = {
+            { "presets", &e.presetsButton }, { "previous", &e.previousPresetButton }, { "next", &e.nextPresetButton },
+            { "power", &e.powerButton },     { "sync", &e.syncButton },              { "freeze", &e.freezeButton },
+            { "tap", &e.tapButton },         { "eqOn", &e.eqOnButton },              { "bandOn", &e.bandOnButton },
+            { "display", &e.delayDisplay },  { "frame", &e.frame },                  { "cutEq", &e.cutEqLabel },
+        };
+        for (auto [n, c] : all)
+            if (name == n)
+                return *c;
+        return knob (name);
+    }
+
+    juce::Button& button (const juce::String& name) { return dynamic_cast<juce::Button&> (component (name)); }
+    XYPad& pad() { return editor.xyPad; }
+    Look& look() { return editor.look; }
+    BandEditor& band (int b) { return *editor.bandEditors[(size_t) b]; }
+    DelayDisplay& display() { return editor.delayDisplay; }
+    juce::Slider& driveType() { return editor.driveTypeSelector; }
+    juce::Slider& noiseType() { return editor.noiseTypeSelector; }
+    presets::PresetBrowser& browser() { return editor.browser; }
+};
+
+namespace
+{
+class EditorTest : public GuiTest
+{
+protected:
+    EditorTest() { open(); }
+
+    void open()
+    {
+        editor = std::make_unique<MorvaneProcessorEditor> (h.processor, h.processor.getTree());
+        editor->isUnderPointer = [this] (const juce::Component& c) { return &c == pointer; };
+        editor->tapClock = [this] { return clockMs; };
+        access = std::make_unique<EditorAccess> (*editor);
+    }
+
+    void close()
+    {
+        access.reset();
+        editor.reset();
+    }
+
+    juce::String valueText (const char* knob) { return access->knob (knob).getTextFromValue (access->knob (knob).getValue()); }
+
+    // A double-click as the framework delivers it to the window's listener, from the knob itself.
+    void doubleClick (juce::Component& c)
+    {
+        editor->mouseDoubleClick (gui::mouseAt (c, { 5.0f, 5.0f }, 2));
+        gui::pump();
+    }
+
+    ProcessorHarness h { 44100.0, 512 };
+    std::unique_ptr<MorvaneProcessorEditor> editor;
+    std::unique_ptr<EditorAccess> access;
+    const juce::Component* pointer = nullptr;
+    double clockMs = 100000.0;
+};
+
+struct Placement
+{
+    const char* name;
+    juce::Rectangle<int> bounds;
+};
+} // namespace
+
+TEST_F (EditorTest, LayoutAt900x600)
+{
+    ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 900, 600));
+    EXPECT_FLOAT_EQ (access->look().labelFontHeight, 11.7f);
+
+    const Placement table[] = {
+        { "Wow", { 31, 83, 89, 89 } },          { "Wide", { 131, 83, 89, 89 } },
+        { "Pong", { 680, 83, 89, 89 } },        { "Output", { 780, 83, 89, 89 } },
+        { "presets", { 337, 3, 225, 39 } },     { "previous", { 300, 6, 34, 33 } },
+        { "next", { 565, 6, 34, 33 } },         { "power", { 837, 6, 33, 33 } },
+    };
+    for (const auto& p : table)
+    {
+        SCOPED_TRACE (p.name);
+        EXPECT_EQ (access->component (p.name).getBounds(), p.bounds);
+    }
+
+    const auto& delay = access->knob ("Delay");
+    const auto& feedback = access->knob ("Feedback");
+    EXPECT_EQ (delay.getX(), 217);
+    EXPECT_EQ (feedback.getX(), 522);
+    EXPECT_EQ (delay.getWidth(), 161);
+    EXPECT_EQ (feedback.getHeight(), 161);
+}
+
+TEST_F (EditorTest, EveryControlKeepsItsPlaceAtTheSmallestAndLargestSize)
+{
+    for (auto [w, height] : { std::pair { 450, 300 }, { 1800, 1200 }, { 900, 600 } })
+    {
+        SCOPED_TRACE (w);
+        editor->setSize (w, height);
+        EXPECT_EQ (h.processor.editorWidth, w);
+
+        // The halves mirror each other.
+        EXPECT_EQ (access->knob ("Output").getRight(), w - access->knob ("Wow").getX());
+        EXPECT_EQ (access->knob ("Feedback").getRight(), w - access->knob ("Delay").getX());
+
+        for (auto* child : editor->getChildren())
+            if (child->isVisible())
+                EXPECT_TRUE (editor->getLocalBounds().contains (child->getBounds())) << child->getTitle() << child->getBounds().toString();
+
+        // Sizes scale with the width.
+        EXPECT_NEAR (access->knob ("Wow").getWidth(), 0.8 * (w / 8), 1.0);
+    }
+}
+
+TEST_F (EditorTest, HostSizeOffTheRatioIsCorrectedAndTheSizeOutlivesTheWindow)
+{
+    editor->getConstrainer()->setBoundsForComponent (editor.get(), { 0, 0, 1200, 700 }, false, false, true, true);
+    EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1.5, 0.01);
+
+    editor->setSize (1200, 800);
+    close();
+    open();
+    EXPECT_EQ (editor->getWidth(), 1200);
+    EXPECT_EQ (editor->getHeight(), 800);
+
+    MorvaneProcessor fresh;
+    std::unique_ptr<juce::AudioProcessorEditor> other (fresh.createEditor());
+    EXPECT_EQ (other->getWidth(), 900);
+    EXPECT_EQ (other->getHeight(), 600);
+}
+
+TEST_F (EditorTest, KnobsAndParametersFollowEachOther)
+{
+    access->knob ("Feedback").setValue (80.0);
+    gui::pump();
+    EXPECT_FLOAT_EQ (h.get ("Feedback"), 80.0f);
+
+    h.set ("Wow", 12.5f); // the host, on the message thread
+    EXPECT_DOUBLE_EQ (access->knob ("Wow").getValue(), 12.5);
+    EXPECT_EQ (valueText ("Wow"), "12.5 %");
+
+    // Automation from the audio thread reaches the knob on the message thread.
+    std::thread automation ([this] { h.set ("Pong", 40.0f); });
+    automation.join();
+    gui::pump();
+    EXPECT_DOUBLE_EQ (access->knob ("Pong").getValue(), 40.0);
+
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
+    for (auto c : { Case { "Drive", 0.0f, "OFF" }, Case { "Drive", 12.5f, "12.5 %" }, Case { "Random", 0.0f, "MODERNE" },
+                    Case { "Mix", 55.0f, "55 %" }, Case { "Output", -3.0f, "-3.0 dB" } })
+    {
+        SCOPED_TRACE (c.id);
+        h.set (c.id, c.value);
+        EXPECT_EQ (valueText (c.id), c.text);
+    }
+
+    // Values are turned, never typed.
+    EXPECT_FALSE (access->knob ("Delay").isTextBoxEditable());
+}
+
+TEST_F (EditorTest, TypeLabelsNameTheDriveAndNoiseInUse)
+{
+    struct Case
+    {
+        const char* id;
+        float type;
+        const char* knob;
+        const char* text;
+        juce::uint32 colour;
+    };
+    for (auto c : { Case { "DriveType", 0.0f, "Drive", "DRIVE", 0xffd2d3d3 }, Case { "DriveType", 3.0f, "Drive", "TAPE", 0xff20c858 },
+                    Case { "NoiseType", 0.0f, "Noise", "NOISE", 0xffd2d3d3 }, Case { "NoiseType", 1.0f, "Noise", "NOISE 2", 0xff20c858 } })
+    {
+        SCOPED_TRACE (c.text);
+        h.set (c.id, c.type);
+        auto& label = access->label (access->knob (c.knob));
+        EXPECT_EQ (label.getText(), c.text);
+        EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colour (c.colour));
+    }
+    EXPECT_EQ (h.processor.getDrive().requestedType(), 3); // the type asked for reaches the engine
+}
+
+TEST_F (EditorTest, DoubleClicksCycleTypesAndToggleSync)
+{
+    h.set ("DriveType", 4.0f);
+    h.set ("Drive", 40.0f);
+    doubleClick (access->knob ("Drive"));
+    EXPECT_EQ (access->label (access->knob ("Drive")).getText(), "DRIVE");
+    EXPECT_FLOAT_EQ (h.get ("DriveType"), 0.0f);
+    doubleClick (access->knob ("Drive"));
+    EXPECT_FLOAT_EQ (h.get ("DriveType"), 1.0f);
+
+    h.set ("NoiseType", 3.0f);
+    doubleClick (access->knob ("Noise"));
+    EXPECT_EQ (access->label (access->knob ("Noise")).getText(), "NOISE");
+
+    const bool syncBefore = h.get ("Sync") >= 0.5f;
+    doubleClick (access->knob ("Delay"));
+    EXPECT_EQ (h.get ("Sync") >= 0.5f, ! syncBefore);
+    EXPECT_EQ (access->label (access->knob ("Delay")).getText(), syncBefore ? "DELAY" : "SYNC DELAY");
+
+    // Other knobs' double-clicks are theirs alone.
+    const auto drive = h.get ("DriveType");
+    doubleClick (access->knob ("Wow"));
+    EXPECT_FLOAT_EQ (h.get ("DriveType"), drive);
+}
+
+TEST_F (EditorTest, SyncRelabelsTheDelayKnobWithoutChangingTheDelay)
+{
+    h.set ("Sync", 1.0f);
+    const auto delay = h.get ("Delay");
+    EXPECT_EQ (access->label (access->knob ("Delay")).getText(), "SYNC DELAY");
+    EXPECT_EQ (access->label (access->knob ("Delay")).findColour (juce::Label::textColourId), juce::Colour (0xff20c858));
+    EXPECT_EQ (valueText ("Delay"), "1/4");
+
+    h.set ("Sync", 0.0f);
+    EXPECT_FLOAT_EQ (h.get ("Delay"), delay);
+    EXPECT_EQ (access->label (access->knob ("Delay")).getText(), "DELAY");
+    EXPECT_EQ (valueText ("Delay"), "688.3 ms");
+    h.set ("Delay", 20.0f);
+    EXPECT_EQ (valueText ("Delay"), "20.0 ms");
+    h.set ("Delay", 350.0f);
+    EXPECT_EQ (valueText ("Delay"), "350 ms");
+
+    // In sync mode the knob stops at fourteen places, each the division the engine plays.
+    h.set ("Sync", 1.0f);
+    auto& knob = access->knob ("Delay");
+    std::set<double> stops;
+    for (int i = 0; i <= 200; ++i)
+    {
+        knob.setValue (knob.proportionOfLengthToValue (i / 200.0));
+        gui::pump();
+        stops.insert (knob.getValue());
+        const auto engineIndex = syncIndexFromNormalised (h.processor.getTree().getParameter ("Delay")->convertTo0to1 (h.get ("Delay")));
+        EXPECT_EQ (valueText ("Delay"), juce::String (syncDivisions[(size_t) engineIndex].name));
+    }
+    EXPECT_EQ (stops.size(), 14u);
+}
+
+TEST_F (EditorTest, TapTempoPicksTheNearestDivisionOrTheTime)
+{
+    auto tapEvery = [this] (double intervalMs, int presses) {
+        for (int i = 0; i < presses; ++i)
+        {
+            clockMs += intervalMs;
+            editor->tapPressed();
+        }
+    };
+    auto division = [this] {
+        return syncIndexFromNormalised (h.processor.getTree().getParameter ("Delay")->getValue());
+    };
+
+    h.set ("Sync", 1.0f);
+    h.processor.hostBpm = 120.0f;
+    struct Case
+    {
+        double interval;
+        int index;
+    };
+    for (auto c : { Case { 500.0, 8 }, Case { 250.0, 5 }, Case { 375.0, 6 }, Case { 1000.0, 11 } })
+    {
+        SCOPED_TRACE (c.interval);
+        tapEvery (5000.0, 1); // a long pause starts a new series
+        tapEvery (c.interval, 3);
+        EXPECT_EQ (division(), c.index);
+    }
+
+    // Below 20 BPM the tempo counts as 20: a beat of 3000 ms.
+    h.processor.hostBpm = 10.0f;
+    tapEvery (5000.0, 1);
+    tapEvery (3000.0, 2);
+    EXPECT_EQ (division(), 8);
+
+    h.set ("Sync", 0.0f);
+    tapEvery (5000.0, 1);
+    tapEvery (400.0, 1);
+    EXPECT_NEAR (h.get ("Delay"), 400.0f, 0.05f);
+    tapEvery (600.0, 1);
+    EXPECT_NEAR (h.get ("Delay"), 500.0f, 0.05f);
+    tapEvery (400.0, 3); // five intervals: the last four count
+    EXPECT_NEAR (h.get ("Delay"), 450.0f, 0.05f);
+
+    // Presses too close or too far apart set nothing.
+    for (double interval : { 50.0, 4000.0 })
+    {
+        const auto before = h.get ("Delay");
+        tapEvery (interval, 2);
+        EXPECT_FLOAT_EQ (h.get ("Delay"), before);
+    }
+}
+
+TEST_F (EditorTest, TapLightsWhileHeld)
+{
+    auto& tap = access->button ("tap");
+    tap.setState (juce::Button::buttonDown);
+    EXPECT_TRUE (tap.getToggleState());
+    tap.setState (juce::Button::buttonNormal);
+    EXPECT_FALSE (tap.getToggleState());
+}
+
+TEST_F (EditorTest, PowerAndEqWriteTheProcessorOnlyFromThePointer)
+{
+    auto& power = access->button ("power");
+    h.set ("On", 0.0f); // the host: the button follows, the processor's flag is left to the audio thread
+    EXPECT_FALSE (power.getToggleState());
+    EXPECT_FALSE (h.processor.effectOff.load());
+
+    pointer = &power;
+    power.triggerClick();
+    gui::pump();
+    EXPECT_TRUE (power.getToggleState());
+    EXPECT_FALSE (h.processor.effectOff.load());
+    EXPECT_FLOAT_EQ (h.get ("On"), 1.0f);
+    power.triggerClick();
+    gui::pump();
+    EXPECT_TRUE (h.processor.effectOff.load());
+
+    auto& eq = access->button ("eqOn");
+    pointer = &eq;
+    eq.triggerClick();
+    gui::pump();
+    EXPECT_TRUE (h.processor.eqOff.load());
+}
+
+TEST_F (EditorTest, BandKnobsShowAndEditTheSelectedBand)
+{
+    h.set ("Peak1Gain", 3.0f);
+    h.set ("Peak2Gain", -6.0f);
+    h.set ("Peak2Freq", 2000.0f);
+    EXPECT_NEAR (access->knob ("BandGain").getValue(), 3.0, 1e-4);
+
+    // Selecting peak 2 in the pad loads its values.
+    access->pad().createComponentSnapshot (access->pad().getLocalBounds());
+    const auto where = access->pad().getHandles()[1]->position;
+    access->pad().mouseDown (gui::mouseAt (access->pad(), where));
+    access->pad().mouseUp (gui::mouseAt (access->pad(), where));
+    EXPECT_EQ (access->pad().selectedHandleIndex, 1);
+    EXPECT_NEAR (access->knob ("BandGain").getValue(), -6.0, 0.011);
+    EXPECT_NEAR (access->knob ("BandFreq").getValue(), 2000.0, 2.0);
+
+    // A user's turn of the gain knob changes peak 2 (asynchronously) and nothing else.
+    auto& gain = access->knob ("BandGain");
+    pointer = &gain;
+    gain.setValue (9.0);
+    gui::pump();
+    EXPECT_FLOAT_EQ (h.get ("Peak2Gain"), 9.0f);
+    EXPECT_FLOAT_EQ (h.get ("Peak1Gain"), 3.0f);
+    EXPECT_FLOAT_EQ (h.get ("Peak3Gain"), 0.0f);
+
+    // The host automating another band leaves the knobs alone; automating this one moves them.
+    pointer = nullptr;
+    h.set ("Peak1Gain", 12.0f);
+    EXPECT_NEAR (gain.getValue(), 9.0, 1e-4);
+    h.set ("Peak2Gain", -3.0f);
+    EXPECT_NEAR (gain.getValue(), -3.0, 1e-4);
+
+    // The band's on button, from the pointer only.
+    auto& bandOn = access->button ("bandOn");
+    pointer = &bandOn;
+    bandOn.triggerClick();
+    gui::pump();
+    EXPECT_FLOAT_EQ (h.get ("Peak2On"), 0.0f);
+    EXPECT_FLOAT_EQ (h.get ("Peak1On"), 1.0f);
+}
+
+TEST_F (EditorTest, PresetArrowsStepWithWrapAndKeepMix)
+{
+    h.set ("Mix", 55.0f);
+    auto& next = access->button ("next");
+    auto& previous = access->button ("previous");
+    auto& presets = access->button ("presets");
+
+    next.triggerClick();
+    gui::pump();
+    ASSERT_GT (access->browser().presetFiles.size(), 2);
+    EXPECT_EQ (access->browser().currentPresetIndex, 1);
+    EXPECT_EQ (presets.getButtonText(), presets::displayName (access->browser().presetFiles[0]));
+    EXPECT_FLOAT_EQ (h.get ("Mix"), 55.0f);
+
+    previous.triggerClick();
+    previous.triggerClick();
+    gui::pump();
+    EXPECT_EQ (access->browser().currentPresetIndex, access->browser().presetFiles.size() - 1);
+}
+
+TEST_F (EditorTest, MenuResultsAreHandledOnlyWhileTheWindowLives)
+{
+    access->browser().scanPresets();
+    const auto files = access->browser().presetFiles;
+    ASSERT_GT (files.size(), 3);
+    auto& presets = access->button ("presets");
+
+    presets.setToggleState (true, juce::dontSendNotification);
+    auto callback = editor->makePresetMenuCallback();
+    callback (3);
+    EXPECT_EQ (access->browser().currentPresetIndex, 3);
+    EXPECT_EQ (presets.getButtonText(), presets::displayName (files[2]));
+    EXPECT_FALSE (presets.getToggleState());
+
+    // Dismissed: the button turns off and nothing else changes.
+    presets.setToggleState (true, juce::dontSendNotification);
+    editor->makePresetMenuCallback() (0);
+    EXPECT_FALSE (presets.getToggleState());
+    EXPECT_EQ (access->browser().currentPresetIndex, 3);
+
+    // A result arriving after the window has gone does nothing.
+    const auto feedback = h.get ("Feedback");
+    auto late = editor->makePresetMenuCallback();
+    close();
+    late (1);
+    EXPECT_FLOAT_EQ (h.get ("Feedback"), feedback);
+}
+
+TEST_F (EditorTest, AnalyserFeedRunsWhileTheWindowIsOpen)
+{
+    EXPECT_TRUE (h.processor.analyserFeed.isEnabled());
+    close();
+    EXPECT_FALSE (h.processor.analyserFeed.isEnabled());
+}
+
+// Two instances' windows in one host process, closed in both orders: the window left open keeps
+// drawing with a live look-and-feel, and none is left as the default once both are gone.
+TEST_F (EditorTest, TwoWindowsOfTwoInstancesCloseInEitherOrder)
+{
+    ProcessorHarness other (48000.0, 256);
+
+    for (bool thisFirst : { true, false })
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> second (other.processor.createEditor());
+        auto& leftOpen = thisFirst ? *second : static_cast<juce::AudioProcessorEditor&> (*editor);
+        if (thisFirst)
+            close();
+        else
+            second.reset();
+
+        EXPECT_NE (dynamic_cast<Look*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+        const auto picture = leftOpen.createComponentSnapshot (leftOpen.getLocalBounds());
+        EXPECT_EQ (picture.getWidth(), 900);
+
+        second.reset();
+        close();
+        EXPECT_EQ (dynamic_cast<Look*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+        open();
+    }
+}
+
+TEST_F (EditorTest, EveryControlHasANameForScreenReaders)
+{
+    for (auto* child : editor->getChildren())
+    {
+        if (! child->isVisible() || dynamic_cast<juce::Label*> (child) != nullptr)
+            continue;
+        EXPECT_TRUE (child->getTitle().isNotEmpty()) << typeid (*child).name() << " " << child->getBounds().toString();
+    }
+}
