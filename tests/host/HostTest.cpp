@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 namespace
 {
@@ -229,6 +231,79 @@ TEST_P (HostedBundle, ProcessesLikeTheRenderer)
 
     EXPECT_GT (direct.getMagnitude (0, 0, input.getNumSamples()), 0.05f);
     EXPECT_LT (largestDifference (hosted, direct), 1.0e-5f);
+}
+
+// The window as a host shows it: opened on the desktop, resized and closed again, several times,
+// while the audio thread keeps processing. Needs a display (ctest runs it under xvfb-run).
+TEST_P (HostedBundle, EditorOpensResizesAndClosesWhileAudioRuns)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display: the hosted_editors test runs this under xvfb-run";
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    auto plugin = load (rate, block);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    plugin->enableAllBuses();
+    plugin->setPlayConfigDetails (2, 2, rate, block);
+    plugin->prepareToPlay (rate, block);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        juce::Random random (5);
+        while (running.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, 0.2f * (random.nextFloat() - 0.5f));
+            plugin->processBlock (buffer, midi);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    auto runMessages = [] (int milliseconds) {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            compat::dispatchPendingMessages();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        juce::DocumentWindow window ("host", juce::Colours::black, 0);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+        runMessages (300);
+        EXPECT_GE (editor->getWidth(), 450);
+
+        for (auto [w, h] : { std::pair { 1200, 800 }, { 450, 300 }, { 900, 600 } })
+        {
+            editor->setSize (w, h);
+            runMessages (150);
+            EXPECT_GT (editor->getWidth(), 0);
+        }
+
+        window.clearContentComponent();
+        editor.reset();
+        runMessages (100);
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 10);
+    plugin->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedBundle,
