@@ -118,7 +118,7 @@ TEST_F (GuiTest, LabelsShareOneHeightInTheEmbeddedFace)
     Look look;
     look.labelFontHeight = 11.7f;
     juce::Label label ({}, "WOW");
-    label.setFont (juce::Font (30.0f));
+    label.setFont (compat::makePlainFont (30.0f));
     const auto font = look.getLabelFont (label);
 
     EXPECT_FLOAT_EQ (font.getHeight(), 11.7f);

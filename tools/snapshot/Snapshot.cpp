@@ -73,7 +73,14 @@ WindowScene::~WindowScene()
 bool WindowScene::loadPreset (const juce::String& nameOrPath)
 {
     const auto file = resolvePreset (nameOrPath);
-    return file.has_value() && loadPresetFile (processor.getTree(), *file);
+    if (! file.has_value() || ! loadPresetFile (processor.getTree(), *file))
+        return false;
+
+    // Show it as a choice from the PRESETS menu would: by name on the button.
+    for (auto* child : editor->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "PRESETS")
+            button->setButtonText (presets::displayName (*file));
+    return true;
 }
 
 void WindowScene::process (juce::AudioBuffer<float>& piece)
@@ -232,14 +239,14 @@ juce::Image popupMenuPicture (Look& look, int width)
 juce::Image renderPartsSheet (const juce::AudioBuffer<float>& programme, double rate)
 {
     Look look;
-    const int sheetW = 1640, sheetH = 1300;
+    const int sheetW = 1640, sheetH = 1200;
     juce::Image sheet (juce::Image::RGB, sheetW, sheetH, true);
     juce::Graphics g (sheet);
     g.fillAll (juce::Colour (sheetBackground));
 
     g.setColour (juce::Colour (0xfffafbfb));
     g.setFont (look.font (30.0f));
-    g.drawText ("Morvane  window parts", 40, 24, 800, 40, juce::Justification::centredLeft);
+    g.drawText (juce::String::fromUTF8 ("Morvane \xe2\x80\x94 window parts"), 40, 24, 800, 40, juce::Justification::centredLeft);
 
     // The equaliser display at two sizes.
     caption (g, look, "Equaliser display  800 x 330: frame, analyser, response curve, XY pad", 40, 80, 900);
@@ -310,15 +317,17 @@ juce::Image renderPartsSheet (const juce::AudioBuffer<float>& programme, double 
     };
     const ButtonRow rows[] = {
         { "Pill (SYNC, FREEZE)", "SYNC", 144, 72, false },
-        { "Wide button (TAP)", "TAP", 300, 72, true },
+        { "Wide button (TAP, no highlight by design)", "TAP", 280, 72, true },
         { "Long pill (PRESETS)", "Tape Echo", 330, 58, false },
         { "Short pill (<, >)", ">", 52, 50, false },
     };
-    y = panelTop + 290;
-    int columnX = 60;
-    for (const auto& row : rows)
+    const juce::Point<int> rowPlaces[] = { { 60, panelTop + 290 }, { 60, panelTop + 424 }, { 60, panelTop + 558 },
+                                           { 1080, panelTop + 290 } };
+    for (int r = 0; r < 4; ++r)
     {
-        caption (g, look, juce::String (row.title) + ": off, on, hovered", columnX, y, 700);
+        const auto& row = rows[r];
+        const auto place0 = rowPlaces[r];
+        caption (g, look, juce::String (row.title) + ": off, on, hovered", place0.x, place0.y, 700);
         for (int s = 0; s < 3; ++s)
         {
             juce::TextButton button (row.text);
@@ -331,17 +340,13 @@ juce::Image renderPartsSheet (const juce::AudioBuffer<float>& programme, double 
             }
             button.setBounds (0, 0, row.width, row.height);
             stateOf (button, s);
-            place (g, button, columnX + s * (row.width + 24), y + 30);
+            place (g, button, place0.x + s * (row.width + 24), place0.y + 30);
             button.setLookAndFeel (nullptr);
-        }
-        y += row.height + 62;
-        if (y > sheetH - 200)
-        {
-            y = panelTop + 290;
-            columnX += 820;
         }
     }
 
+    int columnX = 1080;
+    y = panelTop + 424;
     // Round image buttons with the power symbol.
     caption (g, look, "Round button (power, EQ on, band on): off, on, hovered", columnX, y, 700);
     const auto powerOff = juce::ImageCache::getFromMemory (MorvaneBinary::power_off_png, MorvaneBinary::power_off_pngSize);
