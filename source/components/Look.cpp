@@ -36,11 +36,6 @@ void drawPiece (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int
                  source.getX(), source.getY(), source.getWidth(), source.getHeight());
 }
 
-void drawWhole (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> destination)
-{
-    if (image.isValid())
-        g.drawImage (image, destination, juce::RectanglePlacement::stretchToFit);
-}
 } // namespace
 
 Look::Look()
@@ -183,10 +178,10 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
             return; // a wide button lights by its own picture, not by the highlight
         }
         case ButtonShape::round:
-            drawWhole (g, on ? roundOnImage : roundOffImage, { 0.0f, 0.0f, (float) w, (float) w });
+            scaled.draw (g, on ? roundOnImage : roundOffImage, { 0, 0, w, w });
             break;
         case ButtonShape::pill:
-            drawWhole (g, on ? pillOnImage : pillOffImage, { 0.0f, 0.0f, (float) w, (float) h });
+            scaled.draw (g, on ? pillOnImage : pillOffImage, { 0, 0, w, h });
             break;
         case ButtonShape::longPill:
         {
@@ -367,7 +362,7 @@ void Look::drawLinearSlider (juce::Graphics& g, int x, int, int width, int heigh
     g.fillRoundedRectangle ((float) tx, t + 4.0f, (float) tw, (float) height - t - 4.0f, c);
 
     const auto fw = (float) width;
-    drawWhole (g, faderThumbImage, { 0.0f, (float) (int) (t - 0.2f * fw), fw, fw });
+    scaled.draw (g, faderThumbImage, { 0, (int) (t - 0.2f * fw), width, width });
 
     if (hot)
     {
@@ -385,9 +380,9 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     const int r = std::min (width / 2, height / 2);
     const auto k = (float) r - 0.22f * (float) width;
     const auto fw = (float) width;
-    const auto d = (float) (int) (-0.1f * fw);
+    const auto d = (int) (-0.1f * fw);
 
-    drawWhole (g, knobImage, { 0.0f, d, fw, fw });
+    scaled.draw (g, knobImage, { 0, d, width, width });
 
     juce::Path pointer;
     pointer.addRectangle (-2.0f, -(k + 1.0f), 4.0f, 0.55f * k + 1.0f);
@@ -397,7 +392,7 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     g.fillPath (pointer);
 
     if (hot)
-        drawWhole (g, knobGlowImage, { 0.0f, d, fw, fw });
+        scaled.draw (g, knobGlowImage, { 0, d, width, width });
 
     slider.setColour (juce::Slider::textBoxTextColourId, juce::Colour (hot ? 0xff20c858 : 0xff969798));
 
@@ -429,9 +424,9 @@ void Look::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, i
     const int w = button.getWidth(), h = button.getHeight();
 
     if (w == h)
-        drawWhole (g, on ? roundOnImage : roundOffImage, { 0.0f, 0.0f, (float) w, (float) w });
+        scaled.draw (g, on ? roundOnImage : roundOffImage, { 0, 0, w, w });
     else
-        drawWhole (g, on ? pillOnImage : pillOffImage, { 0.0f, 0.0f, (float) w, (float) h });
+        scaled.draw (g, on ? pillOnImage : pillOffImage, { 0, 0, w, h });
 
     if (image != nullptr && image->isValid())
     {

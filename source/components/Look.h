@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/ScaledPictures.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The window's appearance: picture-based knobs, buttons and fader thumbs, flat dark menus, one
@@ -57,6 +59,7 @@ private:
     juce::Image faderThumbImage, knobImage, knobGlowImage, pillOffImage, pillOnImage, roundOffImage,
         roundOnImage, longPillOffImage, longPillOnImage;
     juce::Typeface::Ptr typeface;
+    ScaledPictures scaled;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Look)
 };

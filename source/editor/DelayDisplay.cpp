@@ -73,6 +73,7 @@ void DelayDisplay::resized()
     screenCorner = 38.0f * x;
 
     // Twice the component's size: sharp on screens up to 200 %.
+    scaledBezel.clear();
     bezelImage = juce::Image (juce::Image::ARGB, 2 * std::max (w, 1), 2 * std::max (h, 1), true);
     {
         const auto bezel = juce::ImageCache::getFromMemory (MorvaneBinary::bezel_png, MorvaneBinary::bezel_pngSize);
@@ -173,8 +174,7 @@ void DelayDisplay::buildRepeatPath (juce::Path& path, int n, float W, float H, f
 
 void DelayDisplay::paint (juce::Graphics& g)
 {
-    if (bezelImage.isValid())
-        g.drawImage (bezelImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    scaledBezel.draw (g, bezelImage, getLocalBounds());
 
     juce::Graphics::ScopedSaveState saved (g);
     juce::Path screen;

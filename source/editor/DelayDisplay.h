@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/ScaledPictures.h"
 #include "engine/DelayLoop.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -56,6 +57,7 @@ private:
     const DelayHistory& history;
     juce::AudioProcessorValueTreeState& tree;
     juce::Image bezelImage;
+    ScaledPictures scaledBezel; // the bezel resampled once to the size it is shown at
     juce::Image grainTile;
     float shownDelayMs = 500.0f;
     float wideAmount = 0.0f, driveAmount = 0.0f, noiseAmount = 0.0f;
