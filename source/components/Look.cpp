@@ -196,8 +196,10 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
         {
             const auto& image = on ? longPillOnImage : longPillOffImage;
             const int W = image.getWidth(), H = image.getHeight();
+            // The right end starts where the middle stops: with an odd height, w - h/2 (halves
+            // truncated) would leave a one-pixel slit between them.
             drawPiece (g, image, R (0, 0, H / 2, H), R (0, 0, h / 2, h));
-            drawPiece (g, image, R (W - H / 2, 0, H, H), R (w - h / 2, 0, h, h));
+            drawPiece (g, image, R (W - H / 2, 0, H, H), R (h / 2 + (w - h), 0, h, h));
             drawPiece (g, image, R (H / 2, 0, (int) (0.6 * H), H), R (h / 2, 0, w - h, h));
             break;
         }

@@ -161,3 +161,17 @@ TEST_F (GuiTest, PopupMenuTickedItemLooksLikeAnyOther)
     };
     EXPECT_TRUE (sameImage (draw (true), draw (false)));
 }
+
+// The "<" and ">" buttons are 34 x 33 at the default size: the short pill's three pieces must meet
+// without a slit, whatever the height's parity.
+TEST_F (GuiTest, ShortPillPiecesMeetAtOddHeights)
+{
+    Look look;
+    for (auto [w, h] : { std::pair { 34, 33 }, { 34, 32 }, { 61, 41 } })
+    {
+        SCOPED_TRACE (h);
+        const auto image = drawButton (look, w, h, false, false);
+        for (int x = h / 4; x < w - h / 4; ++x)
+            EXPECT_EQ (image.getPixelAt (x, h / 2).getAlpha(), 255) << "column " << x;
+    }
+}
