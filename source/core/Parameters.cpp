@@ -9,29 +9,59 @@
 
 namespace paramText
 {
+juce::String number (float value, int decimals)
+{
+    std::ostringstream stream;
+    stream.imbue (std::locale::classic());
+
+    if (decimals > 0)
+    {
+        stream.setf (std::ios_base::fixed);
+        stream.precision (decimals);
+    }
+
+    stream << (double) value;
+    return juce::String (stream.str());
+}
+
+int decimalsOfStep (float step)
+{
+    if (step == 0.0f)
+        return 7;
+
+    if (juce::approximatelyEqual (std::abs (step - std::floor (step)), 0.0f))
+        return 0;
+
+    int decimals = 7;
+
+    for (auto scaled = std::abs (juce::roundToInt (step * std::pow (10.0, decimals))); scaled % 10 == 0 && decimals > 0;
+         scaled /= 10)
+        --decimals;
+
+    return decimals;
+}
+
+juce::String plain (float value, int decimals, int maximumLength)
+{
+    const auto text = number (value, decimals);
+    return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+}
+
 juce::String percent (float value, const juce::String& offWord)
 {
-    return value == 0.0f ? offWord : juce::String (value, 1);
+    return value == 0.0f ? offWord : number (value, 1);
 }
 
 juce::String frequency (float hz)
 {
     // Decided on the shown value: 99.99999 (what 100 Hz becomes after the octave law) reads "100".
-    if (std::round (hz * 10.0f) < 1000.0f)
-        return juce::String (hz, 1);
-
-    // General format, six significant digits, no trailing zeros; the classic locale keeps the
-    // decimal point a "." whatever the user's settings.
-    std::ostringstream stream;
-    stream.imbue (std::locale::classic());
-    stream.precision (6);
-    stream << hz;
-    return juce::String (stream.str());
+    // From there on the general format: six significant digits, no trailing zeros.
+    return number (hz, std::round (hz * 10.0f) < 1000.0f ? 1 : 0);
 }
 
 juce::String twoDecimals (float value)
 {
-    return juce::String (value, 2);
+    return number (value, 2);
 }
 
 float leadingNumber (const juce::String& text)
@@ -176,7 +206,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout MorvaneProcessor::createPara
     auto addRanged = [&layout] (const juce::String& id, const juce::String& name,
                                 juce::NormalisableRange<float> range, float defaultValue)
     {
-        layout.add (std::make_unique<FiniteFloat> (juce::ParameterID { id, versionHint }, name, range, defaultValue));
+        layout.add (std::make_unique<FiniteFloat> (
+            juce::ParameterID { id, versionHint }, name, range, defaultValue,
+            juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+                [decimals = paramText::decimalsOfStep (range.interval)] (float v, int maximumLength)
+                { return paramText::plain (v, decimals, maximumLength); })));
     };
 
     const juce::NormalisableRange<float> delayRange (20.0f, 3500.0f, 0.1f, 0.294243186712265f);
