@@ -25,9 +25,22 @@ std::unique_ptr<juce::AudioParameterFloat> makePrmFloat (const juce::String& id,
                                                          float defaultValue, const juce::String& label);
 } // namespace eq
 
-// Locale-independent number texts of the parameters.
+// Number texts of the parameters, the same in every locale. The framework's own number text
+// (juce::String (value, decimals)) formats through a stream that takes the C++ global locale, so a
+// host that sets one with a decimal comma or digit grouping would change it; these give what it
+// gives in the classic locale.
 namespace paramText
 {
+// juce::String (value, decimals): fixed with that many decimals, or the general format at 0.
+juce::String number (float value, int decimals);
+
+// The decimals the framework shows for a range's step: none for whole steps, one for 0.1.
+int decimalsOfStep (float step);
+
+// The framework's default parameter text: the number with its step's decimals, cut to the
+// host's maximum length when it gives one.
+juce::String plain (float value, int decimals, int maximumLength);
+
 juce::String percent (float value, const juce::String& offWord);
 juce::String frequency (float hz);
 juce::String twoDecimals (float value);

@@ -1,6 +1,7 @@
 #include "core/StateReader.h"
 
 #include <cstring>
+#include <limits>
 
 namespace state
 {
@@ -28,7 +29,7 @@ public:
 
     juce::ValueTree readTree (int depth)
     {
-        if (depth > maxDepth)
+        if (depth > maxDepth || ++nodes > maxNodes)
             return fail();
 
         auto type = readString();
@@ -38,7 +39,8 @@ public:
 
         juce::ValueTree tree { juce::Identifier (type) };
 
-        const auto numProperties = readCount (2); // a property takes at least a name terminator and a size byte
+        // A property takes at least a name terminator and a size byte.
+        const auto numProperties = readCount (2, maxPropertiesPerNode);
 
         for (int i = 0; i < numProperties && ! error; ++i)
         {
@@ -52,10 +54,19 @@ public:
             if (error)
                 return fail();
 
-            tree.setProperty (juce::Identifier (name), value, nullptr);
+            const juce::Identifier id (name);
+
+            // Setting a repeated name to an equal value changes nothing; for two empty byte
+            // blocks the framework's comparison would pass null pointers to memcmp.
+            if (const auto* existing = tree.getPropertyPointer (id); existing != nullptr && isEmptyBlock (*existing)
+                                                                     && isEmptyBlock (value))
+                continue;
+
+            tree.setProperty (id, value, nullptr);
         }
 
-        const auto numChildren = readCount (3); // a child takes at least a type character, its terminator and two counts
+        // A child takes at least a type character, its terminator and two counts.
+        const auto numChildren = readCount (3, maxChildrenPerNode);
 
         for (int i = 0; i < numChildren && ! error; ++i)
         {
@@ -153,17 +164,26 @@ private:
 
         const auto magnitude = (uint32_t) bytes[0] | ((uint32_t) bytes[1] << 8) | ((uint32_t) bytes[2] << 16)
                                | ((uint32_t) bytes[3] << 24);
+
+        // The writer never produces a magnitude beyond the int range, and negating 2^31 as an int
+        // is undefined.
+        if (magnitude > (uint32_t) std::numeric_limits<int>::max())
+        {
+            error = true;
+            return 0;
+        }
+
         const auto number = (int) magnitude;
         return (sizeByte & 0x80) != 0 ? -number : number;
     }
 
     // A count of items that each occupy at least minBytesPerItem: anything the remaining bytes
     // cannot hold is corruption, which keeps a ten-byte input from asking for billions of items.
-    int readCount (size_t minBytesPerItem)
+    int readCount (size_t minBytesPerItem, int limit)
     {
         const auto count = readCompressedInt();
 
-        if (error || count < 0 || (size_t) count > remaining / minBytesPerItem)
+        if (error || count < 0 || count > limit || (size_t) count > remaining / minBytesPerItem)
         {
             error = true;
             return 0;
@@ -192,7 +212,7 @@ private:
 
     juce::var readValue (int depth)
     {
-        if (depth > maxDepth)
+        if (depth > maxDepth || ++values > maxValues)
         {
             error = true;
             return {};
@@ -215,6 +235,14 @@ private:
         uint8_t marker = 0;
         take (&marker, 1);
         const auto payload = (size_t) numBytes - 1;
+
+        // The framework's own reader takes a fixed-width value's width from its type and ignores
+        // the declared size, so a disagreement would leave the rest of the stream misread.
+        if (const auto width = fixedWidth (marker); width >= 0 && payload != (size_t) width)
+        {
+            error = true;
+            return {};
+        }
 
         switch (marker)
         {
@@ -266,11 +294,16 @@ private:
             }
             case markerArray:
             {
-                const auto numElements = readCount (1);
+                // The elements must fill the declared size exactly, for the same reason.
+                const auto end = remaining - payload; // the size was checked against the data above
+                const auto numElements = readCount (1, maxValues);
                 juce::Array<juce::var> elements;
 
                 for (int i = 0; i < numElements && ! error; ++i)
                     elements.add (readValue (depth + 1));
+
+                if (remaining != end)
+                    error = true;
 
                 return error ? juce::var() : juce::var (elements);
             }
@@ -280,9 +313,30 @@ private:
         }
     }
 
+    static bool isEmptyBlock (const juce::var& v) noexcept
+    {
+        return v.isBinaryData() && v.getBinaryData()->isEmpty();
+    }
+
+    // Payload bytes of the fixed-width types, -1 for the others.
+    static int fixedWidth (uint8_t marker) noexcept
+    {
+        switch (marker)
+        {
+            case markerInt:       return 4;
+            case markerInt64:
+            case markerDouble:    return 8;
+            case markerBoolTrue:
+            case markerBoolFalse: return 0;
+            default:              return -1;
+        }
+    }
+
     const uint8_t* data;
     size_t remaining;
     bool error = false;
+    int nodes = 0;
+    int values = 0;
 };
 } // namespace
 

@@ -104,6 +104,156 @@ void DelayLoop::prepare (const juce::dsp::ProcessSpec& spec)
     // The history and its running peaks stay: the display keeps showing what was there.
 }
 
+// Drift: a new offset every 0.7 to 2.5 s; a frozen line keeps its pitch.
+forcedinline void DelayLoop::advanceDrift() noexcept
+{
+    if (driftCountdown-- < 2)
+    {
+        driftCountdown = (std::int64_t) ((random.nextDouble() * 1.8 + 0.7) * sampleRate);
+
+        if (! frozen)
+            driftOffset = (2.0 * random.nextDouble() - 1.0) * randomAmount * 0.15;
+    }
+}
+
+// Two cascaded lags, slower when the time grows: the pitch bend of a tape changing speed.
+forcedinline void DelayLoop::advanceGlide() noexcept
+{
+    const double glideTarget = (1.0 + driftOffset) * targetDelay;
+    const double glideCoeff = glideTarget > glideSlow ? riseCoeff : fallCoeff;
+    glideFast += (glideTarget - glideFast) * glideCoeff;
+    glideSlow += (glideFast - glideSlow) * glideCoeff;
+}
+
+forcedinline void DelayLoop::smooth (Running& running, float coefficient) const noexcept
+{
+    running.feedback += (feedbackTarget - running.feedback) * coefficient;
+    running.pong += (pongTarget - running.pong) * coefficient;
+    running.hold += ((frozen ? 1.0f : 0.0f) - running.hold) * coefficient;
+    feedbackFilters.smoothEqMix (running.filters, coefficient);
+}
+
+// At most one jump per delay period (and per 20 ms), never over a running crossfade.
+forcedinline void DelayLoop::startJumpWhenDue (double shortestSpacing) noexcept
+{
+    ++samplesSinceJump;
+
+    if ((double) samplesSinceJump >= std::max (glideSlow, shortestSpacing) && jumpFade >= 1.0 && ! frozen)
+    {
+        samplesSinceJump = 0;
+        nextJumpOffset = (2.0 * random.nextDouble() - 1.0) * randomAmount * 0.2;
+
+        if (nextJumpOffset != jumpOffset)
+            jumpFade = 0.0;
+    }
+}
+
+// Both channels run in the two lanes of one pair: the same arithmetic, done once. A jump
+// crossfades from the tap at the old offset to the one at the new.
+forcedinline SamplePair DelayLoop::readTaps (bool jumping) const noexcept
+{
+    const SamplePair taps = readTapPair ((1.0 + jumpOffset) * glideSlow);
+
+    if (! jumping)
+        return taps;
+
+    return taps + (readTapPair ((1.0 + nextJumpOffset) * glideSlow) - taps) * SamplePair (jumpFade);
+}
+
+forcedinline SamplePair DelayLoop::filterAndBlockDc (SamplePair taps, SamplePair blockerCoeff,
+                                                     Running& running) const noexcept
+{
+    const SamplePair filtered = feedbackFilters.processPair (taps, running.filters);
+    const SamplePair y = filtered - running.blockerIn + blockerCoeff * running.blockerOut;
+    running.blockerIn = filtered;
+    running.blockerOut = y;
+    return y;
+}
+
+// Writes the frame from the input and the repeats y, and replaces the input with the wet image.
+forcedinline void DelayLoop::writeStereo (float* frame, SamplePair y, SamplePair taps, float& left, float& right,
+                                          Running& running) const noexcept
+{
+    // Full ping-pong from 10 % Pong up: the input then enters the left side only, as its mono
+    // sum, and the repeats cross sides every period.
+    const float p = std::min (10.0f * running.pong, 1.0f);
+    const float inL = left;
+    const float inR = right;
+    const float inLeft = inL + ((inL + inR) / 2.0f - inL) * p;
+    const float inRight = (1.0f - p) * inR;
+
+    // Left to right carries no feedback gain and right to left carries fb squared, so a round
+    // trip loses what two periods lose without ping-pong.
+    const double fb = (double) running.feedback;
+    const SamplePair crossed = y.swapped();
+    const SamplePair w = SamplePair ((1.0 - p) * fb) * y + SamplePair (p * fb * fb, (double) p) * crossed;
+    const float sL = softClip ((float) w.left() + inLeft);
+    const float sR = softClip ((float) w.right() + inRight);
+
+    // Frozen, the line is rewritten with its own taps (crossed like the repeats), so it
+    // circulates unchanged: no input, no gain, no filtering, no limiting.
+    const SamplePair held = taps + (taps.swapped() - taps) * SamplePair ((double) p);
+    const SamplePair limited ((double) sL, (double) sR);
+    (limited + (held - limited) * SamplePair ((double) running.hold)).storeFloats (frame);
+
+    // Ping-pong repeats sit on one side at a time; widening and lifting the image keeps their
+    // loudness (sqrt 2 at full pong) and leaves it untouched at pong 0. The lift depends on pong
+    // alone, which sits still once smoothed, so its square root and division are recomputed only
+    // when pong moves. The right lane's side is the left one's negation exactly, so mid + side
+    // there is mid - side.
+    const double a = (double) p;
+
+    if (running.pong != running.liftedPong)
+    {
+        running.liftedPong = running.pong;
+        running.lift = 2.0 / std::sqrt ((double) running.pong * running.pong + 1.0) - 1.0;
+    }
+
+    const SamplePair gain (1.0 + a * running.lift);
+    const SamplePair sideScale (a * running.pong + (1.0 - a));
+    const SamplePair half (0.5);
+    const SamplePair mid = (y + crossed) * half * gain;
+    const SamplePair side = (y - crossed) * half * sideScale * gain;
+    const SamplePair out = mid + side;
+    left = (float) out.left();
+    right = (float) out.right();
+}
+
+forcedinline void DelayLoop::writeMono (float* frame, SamplePair y, SamplePair taps, float& sample,
+                                        const Running& running) const noexcept
+{
+    const double tap = taps.left();
+    const float s = softClip ((float) (y.left() * running.feedback) + sample);
+    frame[0] = (float) (s + (tap - s) * running.hold);
+    sample = (float) y.left();
+}
+
+// The history shows what circulates: the largest magnitude written per point.
+forcedinline void DelayLoop::gatherPeaks (const float* frame, bool stereo, Running& running) noexcept
+{
+    running.peakL = std::max (running.peakL, std::abs (frame[0]));
+    running.peakR = stereo ? std::max (running.peakR, std::abs (frame[1])) : running.peakL;
+
+    if (++samplesInPoint >= samplesPerHistoryPoint)
+    {
+        peakL = running.peakL;
+        peakR = running.peakR;
+        pushHistory();
+        running.peakL = running.peakR = 0.0f;
+    }
+}
+
+forcedinline void DelayLoop::advanceJumpFade() noexcept
+{
+    jumpFade += jumpFadeStep;
+
+    if (jumpFade >= 1.0)
+    {
+        jumpFade = 1.0;
+        jumpOffset = nextJumpOffset;
+    }
+}
+
 void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& settings, float hostBpm) noexcept
 {
     if (length <= 0)
@@ -149,162 +299,46 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
         const auto k = (float) smoothCoeff;
         const double shortestJumpSpacing = 0.02 * sampleRate;
         float* const frames = line.data();
-
-        // The image lift depends on pong alone, which sits still once smoothed: its square root
-        // and division are recomputed only when pong moves.
-        float liftedPong = -1.0f;
-        double lift = 0.0;
-
-        // Everything that changes every sample lives in locals through the loop: as members the
-        // floats among them would be reloaded after every float written to the line, and the rest
-        // would make a round trip through memory on each step of their recurrences.
-        float smoothedFeedback = feedback, smoothedPong = pong, smoothedHold = holdMix;
-        float runningPeakL = peakL, runningPeakR = peakR;
-        auto filterMemory = feedbackFilters.takeMemory();
-        SamplePair blockerIn = dcIn, blockerOut = dcOut;
+        Running running { feedback, pong, holdMix, peakL, peakR, feedbackFilters.takeMemory(), dcIn, dcOut };
         const SamplePair blockerCoeff (dcCoeff);
 
         for (size_t i = 0; i < numSamples; ++i)
         {
             feedbackFilters.advanceGlides();
-
-            // Drift: a new offset every 0.7 to 2.5 s; a frozen line keeps its pitch.
-            if (driftCountdown-- < 2)
-            {
-                driftCountdown = (std::int64_t) ((random.nextDouble() * 1.8 + 0.7) * sampleRate);
-
-                if (! frozen)
-                    driftOffset = (2.0 * random.nextDouble() - 1.0) * randomAmount * 0.15;
-            }
-
-            // Two cascaded lags, slower when the time grows: the pitch bend of a tape changing speed.
-            const double glideTarget = (1.0 + driftOffset) * targetDelay;
-            const double glideCoeff = glideTarget > glideSlow ? riseCoeff : fallCoeff;
-            glideFast += (glideTarget - glideFast) * glideCoeff;
-            glideSlow += (glideFast - glideSlow) * glideCoeff;
-
-            smoothedFeedback += (feedbackTarget - smoothedFeedback) * k;
-            smoothedPong += (pongTarget - smoothedPong) * k;
-            smoothedHold += ((frozen ? 1.0f : 0.0f) - smoothedHold) * k;
-            feedbackFilters.smoothEqMix (filterMemory, k);
-
-            // At most one jump per delay period (and per 20 ms), never over a running crossfade.
-            ++samplesSinceJump;
-
-            if ((double) samplesSinceJump >= std::max (glideSlow, shortestJumpSpacing) && jumpFade >= 1.0 && ! frozen)
-            {
-                samplesSinceJump = 0;
-                nextJumpOffset = (2.0 * random.nextDouble() - 1.0) * randomAmount * 0.2;
-
-                if (nextJumpOffset != jumpOffset)
-                    jumpFade = 0.0;
-            }
+            advanceDrift();
+            advanceGlide();
+            smooth (running, k);
+            startJumpWhenDue (shortestJumpSpacing);
 
             // Every read happens before this sample's write, so d samples of delay return the
-            // sample written d samples ago. Both channels run in the two lanes of one pair: the
-            // same arithmetic, done once.
+            // sample written d samples ago.
             const bool jumping = jumpFade < 1.0;
-            SamplePair taps = readTapPair ((1.0 + jumpOffset) * glideSlow);
-
-            if (jumping)
-                taps = taps + (readTapPair ((1.0 + nextJumpOffset) * glideSlow) - taps) * SamplePair (jumpFade);
-
-            const SamplePair filtered = feedbackFilters.processPair (taps, filterMemory);
-            const SamplePair y = filtered - blockerIn + blockerCoeff * blockerOut;
-            blockerIn = filtered;
-            blockerOut = y;
-
+            const SamplePair taps = readTaps (jumping);
+            const SamplePair y = filterAndBlockDc (taps, blockerCoeff, running);
             float* const frame = frames + 2 * (size_t) writeIndex;
 
             if (c == 2)
-            {
-                // Full ping-pong from 10 % Pong up: the input then enters the left side only, as
-                // its mono sum, and the repeats cross sides every period.
-                const float p = std::min (10.0f * smoothedPong, 1.0f);
-                const float inL = io[0][i];
-                const float inR = io[1][i];
-                const float inLeft = inL + ((inL + inR) / 2.0f - inL) * p;
-                const float inRight = (1.0f - p) * inR;
-
-                // Left to right carries no feedback gain and right to left carries fb squared, so
-                // a round trip loses what two periods lose without ping-pong.
-                const double fb = (double) smoothedFeedback;
-                const SamplePair crossed = y.swapped();
-                const SamplePair w = SamplePair ((1.0 - p) * fb) * y + SamplePair (p * fb * fb, (double) p) * crossed;
-                const float sL = softClip ((float) w.left() + inLeft);
-                const float sR = softClip ((float) w.right() + inRight);
-
-                // Frozen, the line is rewritten with its own taps (crossed like the repeats), so
-                // it circulates unchanged: no input, no gain, no filtering, no limiting.
-                const SamplePair held = taps + (taps.swapped() - taps) * SamplePair ((double) p);
-                const SamplePair limited ((double) sL, (double) sR);
-                (limited + (held - limited) * SamplePair ((double) smoothedHold)).storeFloats (frame);
-
-                // Ping-pong repeats sit on one side at a time; widening and lifting the image keeps
-                // their loudness (sqrt 2 at full pong) and leaves it untouched at pong 0. The right
-                // lane's side is the left one's negation exactly, so mid + side there is mid - side.
-                const double a = (double) p;
-
-                if (smoothedPong != liftedPong)
-                {
-                    liftedPong = smoothedPong;
-                    lift = 2.0 / std::sqrt ((double) smoothedPong * smoothedPong + 1.0) - 1.0;
-                }
-
-                const SamplePair gain (1.0 + a * lift);
-                const SamplePair sideScale (a * smoothedPong + (1.0 - a));
-                const SamplePair half (0.5);
-                const SamplePair mid = (y + crossed) * half * gain;
-                const SamplePair side = (y - crossed) * half * sideScale * gain;
-                const SamplePair out = mid + side;
-                io[0][i] = (float) out.left();
-                io[1][i] = (float) out.right();
-                runningPeakR = std::max (runningPeakR, std::abs (frame[1]));
-            }
+                writeStereo (frame, y, taps, io[0][i], io[1][i], running);
             else
-            {
-                const double tap = taps.left();
-                const float s = softClip ((float) (y.left() * smoothedFeedback) + io[0][i]);
-                frame[0] = (float) (s + (tap - s) * smoothedHold);
-                io[0][i] = (float) y.left();
-            }
+                writeMono (frame, y, taps, io[0][i], running);
 
-            runningPeakL = std::max (runningPeakL, std::abs (frame[0]));
-
-            if (c != 2)
-                runningPeakR = runningPeakL;
-
-            if (++samplesInPoint >= samplesPerHistoryPoint)
-            {
-                peakL = runningPeakL;
-                peakR = runningPeakR;
-                pushHistory();
-                runningPeakL = runningPeakR = 0.0f;
-            }
+            gatherPeaks (frame, c == 2, running);
 
             if (jumping)
-            {
-                jumpFade += jumpFadeStep;
-
-                if (jumpFade >= 1.0)
-                {
-                    jumpFade = 1.0;
-                    jumpOffset = nextJumpOffset;
-                }
-            }
+                advanceJumpFade();
 
             if (++writeIndex >= length)
                 writeIndex = 0;
         }
 
-        feedback = smoothedFeedback;
-        pong = smoothedPong;
-        holdMix = smoothedHold;
-        peakL = runningPeakL;
-        peakR = runningPeakR;
-        feedbackFilters.giveBack (filterMemory);
-        dcIn = blockerIn;
-        dcOut = blockerOut;
+        feedback = running.feedback;
+        pong = running.pong;
+        holdMix = running.hold;
+        peakL = running.peakL;
+        peakR = running.peakR;
+        feedbackFilters.giveBack (running.filters);
+        dcIn = running.blockerIn;
+        dcOut = running.blockerOut;
     }
 
     history.targetDelayMs.store ((float) (1000.0 * targetDelay / sampleRate), std::memory_order_relaxed);

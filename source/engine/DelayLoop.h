@@ -66,6 +66,32 @@ private:
         double fraction = 0.0;
     };
 
+    // What changes every sample, held in locals for the length of a block: as members the floats
+    // among them would be reloaded after every float written to the line, and the rest would make
+    // a round trip through memory on each step of their recurrences.
+    struct Running
+    {
+        float feedback, pong, hold; // smoothed towards their targets
+        float peakL, peakR;         // of the history point being gathered
+        FeedbackFilters::Memory filters;
+        SamplePair blockerIn, blockerOut; // the DC blocker's last input and output
+        float liftedPong = -1.0f;         // the pong the image lift was computed for
+        double lift = 0.0;
+    };
+
+    // The steps of one sample, in the order process runs them.
+    void advanceDrift() noexcept;
+    void advanceGlide() noexcept;
+    void smooth (Running& running, float coefficient) const noexcept;
+    void startJumpWhenDue (double shortestSpacing) noexcept;
+    SamplePair readTaps (bool jumping) const noexcept;
+    SamplePair filterAndBlockDc (SamplePair taps, SamplePair blockerCoeff, Running& running) const noexcept;
+    void writeStereo (float* frame, SamplePair y, SamplePair taps, float& left, float& right,
+                      Running& running) const noexcept;
+    void writeMono (float* frame, SamplePair y, SamplePair taps, float& sample, const Running& running) const noexcept;
+    void gatherPeaks (const float* frame, bool stereo, Running& running) noexcept;
+    void advanceJumpFade() noexcept;
+
     TapPosition tapPosition (double delaySamples) const noexcept;
     SamplePair readTapPair (double delaySamples) const noexcept;
     static float softClip (float x) noexcept;

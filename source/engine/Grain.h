@@ -1,19 +1,13 @@
 #pragma once
 
+#include "engine/FastMath.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
-#include <functional>
 #include <type_traits>
 #include <vector>
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define MORVANE_GRAIN_SSE2 1
-#else
- #define MORVANE_GRAIN_SSE2 0
-#endif
 
 // The saturation core of the drive stage: a per-type polynomial, then pre-gain, a wave-shaping
 // curve, post-gain and a one-pole tone filter. Changing the type crossfades polynomial and curve
@@ -25,35 +19,25 @@ public:
     static constexpr int numTypes = 5;
     static constexpr int numCoefficients = 9;
 
-    using Curve = std::function<T (T)>;
+    using Curve = T (*) (T);
     using Polynomial = std::array<T, numCoefficients>;
 
     Grain()
     {
-        auto& tone = chain.template get<toneIndex>();
-        tone.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
-        tone.setCutoffFrequency (T (1000));
-
-        chain.template get<preGainIndex>().setRampDurationSeconds (0.0);
-        chain.template get<postGainIndex>().setRampDurationSeconds (0.0);
-        setGains();
-
         setWave();
 
         // Deliberately darker than type 0's own 10 kHz: an instance whose type was never changed
         // keeps this 8 kHz tone, and sessions made with it must keep sounding the same.
-        tone.setCutoffFrequency (T (8000));
-        tone.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
+        toneCutoffHz = T (8000);
         updateToneCoefficient();
     }
 
-    // Sizes the gains and the tone filter's per-channel state; ends any running type crossfade.
+    // Sizes the tone filter's per-channel state; ends any running type crossfade.
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         fadeLength = juce::jmax (1, (int) (0.02 * spec.sampleRate));
         fadePosition = -1;
         processedOnce = false;
-        chain.prepare (spec);
 
         toneSampleRate = spec.sampleRate;
         toneState.assign (juce::jmax ((size_t) 1, (size_t) spec.numChannels), T (0));
@@ -68,14 +52,10 @@ public:
     // may not have more channels than were prepared.
     void process (juce::dsp::AudioBlock<T> block) noexcept
     {
-        setGains();
-
-        // The chain's stages do not run as four passes of the chain's own processors: polynomial,
-        // pre-gain, curve and post-gain are applied sample by sample (no sample depends on another,
-        // so several go per instruction where the machine allows), then the tone filter's
-        // recurrence runs; for type 0 in stereo both happen in one loop. Every sample sees the
-        // same arithmetic, in the same order, as in the chain's four passes.
-       #if MORVANE_GRAIN_SSE2
+        // Polynomial, pre-gain, curve and post-gain are applied sample by sample (no sample
+        // depends on another, so several go per instruction where the machine allows), then the
+        // tone filter's recurrence runs; for type 0 in stereo both happen in one loop.
+       #if MORVANE_FAST_MATH_SSE2
         if constexpr (std::is_same_v<T, float>)
         {
             if (fadePosition < 0 && currentWave == 0 && shapedChannels (block) == 2)
@@ -111,7 +91,7 @@ public:
     }
 
     // Installs the requested type. Runs on the audio thread at the end of every block, so it only
-    // copies function pointers (held in the std::function's local storage) and fixed arrays.
+    // copies function pointers and fixed arrays.
     void setWave() noexcept
     {
         const int wanted = juce::jlimit (0, numTypes - 1, requestedWave.load());
@@ -119,17 +99,15 @@ public:
         if (wanted == currentWave)
             return;
 
-        auto& shaper = chain.template get<shaperIndex>();
-
         if (processedOnce && fadeLength > 0)
         {
-            previousWave = shaper.functionToUse;
+            previousWave = currentCurve;
             previousPolynomial = polynomial;
             fadePosition = 0;
         }
 
-        shaper.functionToUse = curves[(size_t) wanted];
-        chain.template get<toneIndex>().setCutoffFrequency (toneCutoffsHz[(size_t) wanted]);
+        currentCurve = curves[(size_t) wanted];
+        toneCutoffHz = toneCutoffsHz[(size_t) wanted];
         updateToneCoefficient();
         polynomial = polynomials[(size_t) wanted];
         currentWave = wanted;
@@ -143,11 +121,6 @@ public:
     }
 
 private:
-    static constexpr int preGainIndex = 0;
-    static constexpr int shaperIndex = 1;
-    static constexpr int postGainIndex = 2;
-    static constexpr int toneIndex = 3;
-
     static T evaluate (const Polynomial& c, T x) noexcept
     {
         T y = c[numCoefficients - 1];
@@ -173,8 +146,8 @@ private:
     template <T (*curve) (T)>
     void shape (juce::dsp::AudioBlock<T> block) noexcept
     {
-        const T preGain = chain.template get<preGainIndex>().getGainLinear();
-        const T postGain = chain.template get<postGainIndex>().getGainLinear();
+        // In locals: as members they would be reloaded after every sample stored.
+        const T pre = preGain, post = postGain;
 
         for (size_t ch = 0; ch < shapedChannels (block); ++ch)
         {
@@ -182,7 +155,7 @@ private:
             const auto numSamples = block.getNumSamples();
             size_t i = 0;
 
-           #if MORVANE_GRAIN_SSE2
+           #if MORVANE_FAST_MATH_SSE2
             if constexpr (std::is_same_v<T, float>)
             {
                 // Compared as types: GCC with -fsanitize=undefined rejects a plain comparison of
@@ -190,20 +163,20 @@ private:
                 if constexpr (std::is_same_v<std::integral_constant<decltype (curve), curve>,
                                              std::integral_constant<decltype (curve), &driveCurveFast>>)
                 {
-                    i = driveFourAtATime (data, numSamples, preGain, postGain);
+                    i = driveFourAtATime (data, numSamples);
                 }
                 else
                 {
-                    i = polynomialFourAtATime (data, numSamples, preGain);
+                    i = polynomialFourAtATime (data, numSamples);
 
                     for (size_t j = 0; j < i; ++j)
-                        data[j] = curve (data[j]) * postGain;
+                        data[j] = curve (data[j]) * post;
                 }
             }
            #endif
 
             for (; i < numSamples; ++i)
-                data[i] = curve (evaluate (polynomial, data[i]) * preGain) * postGain;
+                data[i] = curve (evaluate (polynomial, data[i]) * pre) * post;
         }
     }
 
@@ -211,10 +184,6 @@ private:
     // type with the same weights.
     void shapeCrossfading (juce::dsp::AudioBlock<T> block) noexcept
     {
-        const T preGain = chain.template get<preGainIndex>().getGainLinear();
-        const T postGain = chain.template get<postGainIndex>().getGainLinear();
-        const auto& currentCurve = chain.template get<shaperIndex>().functionToUse;
-
         for (size_t ch = 0; ch < shapedChannels (block); ++ch)
         {
             auto* data = block.getChannelPointer (ch);
@@ -231,7 +200,7 @@ private:
     }
 
     // The one-pole low-pass of the topology-preserving transform, with the arithmetic of the
-    // framework's filter. Two channels share one loop so that their recurrences overlap.
+    // framework's first-order filter. Two channels share one loop so that their recurrences overlap.
     void filterTone (juce::dsp::AudioBlock<T> block) noexcept
     {
         const auto numChannels = shapedChannels (block);
@@ -286,10 +255,10 @@ private:
             juce::dsp::util::snapToZero (s);
     }
 
-   #if MORVANE_GRAIN_SSE2
+   #if MORVANE_FAST_MATH_SSE2
     // The float polynomial and pre-gain on four samples per step, lane by lane the same operations
     // in the same order as evaluate(). Returns how many samples it did (a multiple of four).
-    size_t polynomialFourAtATime (float* data, size_t numSamples, float preGain) const noexcept
+    size_t polynomialFourAtATime (float* data, size_t numSamples) const noexcept
     {
         const size_t end = numSamples & ~(size_t) 3;
         const __m128 gain = _mm_set1_ps (preGain);
@@ -302,7 +271,7 @@ private:
 
     // Type 0 entirely in vectors: polynomial and gains in four float lanes, the curve in two
     // double lanes with exactly the steps of driveCurveFast.
-    size_t driveFourAtATime (float* data, size_t numSamples, float preGain, float postGain) const noexcept
+    size_t driveFourAtATime (float* data, size_t numSamples) const noexcept
     {
         const size_t end = numSamples & ~(size_t) 3;
         const __m128 pre = _mm_set1_ps (preGain);
@@ -330,8 +299,6 @@ private:
         float* left = block.getChannelPointer (0);
         float* right = block.getChannelPointer (1);
         const auto numSamples = block.getNumSamples();
-        const float preGain = chain.template get<preGainIndex>().getGainLinear();
-        const float postGain = chain.template get<postGainIndex>().getGainLinear();
         const __m128 pre = _mm_set1_ps (preGain);
         const __m128 post = _mm_set1_ps (postGain);
         float sLeft = toneState[0], sRight = toneState[1];
@@ -374,106 +341,26 @@ private:
 
     static __m128d driveCurveTwo (__m128d x) noexcept
     {
-        const __m128d signBit = _mm_set1_pd (-0.0);
-        const __m128d y = _mm_mul_pd (_mm_set1_pd (1.5), x);
-        // minpd gives its second operand when the first is NaN, as driveCurveFast's comparison does.
-        const __m128d z = _mm_mul_pd (_mm_set1_pd (2.0), _mm_min_pd (_mm_andnot_pd (signBit, y), _mm_set1_pd (tanhClamp)));
-
-        const __m128d shifted = _mm_add_pd (_mm_mul_pd (z, _mm_set1_pd (invLn2)), _mm_set1_pd (roundingShift));
-        const __m128d k = _mm_sub_pd (shifted, _mm_set1_pd (roundingShift));
-        const __m128d r = _mm_sub_pd (_mm_sub_pd (z, _mm_mul_pd (k, _mm_set1_pd (ln2Hi))), _mm_mul_pd (k, _mm_set1_pd (ln2Lo)));
-
-        const auto a = [] (size_t j) { return _mm_set1_pd (expm1Coefficients[j]); };
-        const auto pair = [&] (size_t j) { return _mm_add_pd (a (j), _mm_mul_pd (a (j + 1), r)); };
-        const __m128d r2 = _mm_mul_pd (r, r);
-        const __m128d r4 = _mm_mul_pd (r2, r2);
-        const __m128d r8 = _mm_mul_pd (r4, r4);
-        const __m128d p0to3 = _mm_add_pd (pair (0), _mm_mul_pd (pair (2), r2));
-        const __m128d p4to7 = _mm_add_pd (pair (4), _mm_mul_pd (pair (6), r2));
-        const __m128d p8to10 = _mm_add_pd (pair (8), _mm_mul_pd (a (10), r2));
-        const __m128d p = _mm_add_pd (_mm_add_pd (p0to3, _mm_mul_pd (p4to7, r4)), _mm_mul_pd (p8to10, r8));
-
-        const __m128d expm1R = _mm_add_pd (r, _mm_mul_pd (r, _mm_mul_pd (r, p)));
-
-        // 2^k built in the exponent field: the low bits of the shifted value hold k.
-        const __m128i exponent = _mm_add_epi64 (_mm_castpd_si128 (shifted), _mm_set1_epi64x (1023));
-        const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (exponent, 52));
-
-        const __m128d e = _mm_add_pd (_mm_mul_pd (scale, expm1R), _mm_sub_pd (scale, _mm_set1_pd (1.0)));
-        const __m128d t = _mm_div_pd (e, _mm_add_pd (e, _mm_set1_pd (2.0)));
-        return _mm_or_pd (t, _mm_and_pd (y, signBit));
+        return fastmath::tanh (_mm_mul_pd (_mm_set1_pd (1.5), x));
     }
    #endif
 
-    // The coefficient the framework's first-order TPT filter derives from its cutoff, computed
-    // the same way so the fused loop filters exactly as the chain's tone filter would.
+    // The coefficient the framework's first-order TPT filter derives from its cutoff, computed the
+    // same way.
     void updateToneCoefficient() noexcept
     {
-        const auto cutoff = chain.template get<toneIndex>().getCutoffFrequency();
-        const auto g = T (std::tan (juce::MathConstants<double>::pi * cutoff / toneSampleRate));
+        const auto g = T (std::tan (juce::MathConstants<double>::pi * toneCutoffHz / toneSampleRate));
         toneCoefficient = g / (1 + g);
-    }
-
-    void setGains() noexcept
-    {
-        // decibelsToGain floors at -100 dB, where the gain becomes exactly 0.
-        chain.template get<preGainIndex>().setGainDecibels (T (30));
-        chain.template get<postGainIndex>().setGainDecibels (T (-22));
     }
 
     // Each curve keeps the precision it was voiced with (this one in double, the others mostly in
     // float), so that renders stay the same from one version to the next.
     static T driveCurve (T x) noexcept { return (T) std::tanh (1.5 * (double) x); }
 
-    // The same curve without the library call: tanh (y) = E / (E + 2) with E = e^(2|y|) - 1 from
-    // a Cody-Waite reduction and a degree-12 Taylor polynomial, all in double. Its error is a few
-    // units in the last place of a double, so the float it returns is the one driveCurve returns
-    // except where the exact value lies that close to a float rounding boundary (about one sample
-    // in 100 000), and there it is one float step away.
-    // Beyond |y| = 9.1 the double result rounds to exactly +-1 in float, so y is clamped there and
-    // the reduction stays small. driveCurveTwo takes the same steps in vector lanes.
-    static T driveCurveFast (T x) noexcept
-    {
-        const double y = 1.5 * (double) x;
-        const double magnitude = std::abs (y);
-        const double z = 2.0 * (magnitude < tanhClamp ? magnitude : tanhClamp); // NaN takes the clamp
-
-        const double shifted = z * invLn2 + roundingShift;
-        const double k = shifted - roundingShift;
-        const double r = (z - k * ln2Hi) - k * ln2Lo;
-
-        const auto pair = [r] (size_t j) { return expm1Coefficients[j] + expm1Coefficients[j + 1] * r; };
-        const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-        const double p0to3 = pair (0) + pair (2) * r2;
-        const double p4to7 = pair (4) + pair (6) * r2;
-        const double p8to10 = pair (8) + expm1Coefficients[10] * r2;
-        const double p = (p0to3 + p4to7 * r4) + p8to10 * r8;
-
-        const double expm1R = r + r * (r * p);
-        const double scale = powersOfTwo[(size_t) k];
-        const double e = scale * expm1R + (scale - 1.0);
-        return (T) std::copysign (e / (e + 2.0), y);
-    }
-
-    static constexpr double tanhClamp = 9.1;
-    static constexpr double invLn2 = 1.4426950408889634;
-    static constexpr double ln2Hi = 6.93147180369123816490e-01; // trailing zero bits: k * ln2Hi is exact
-    static constexpr double ln2Lo = 1.90821492927058770002e-10;
-    static constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
-
-    // 1/2!, 1/3!, ... 1/12!: (e^r - 1 - r) / r^2 by powers of r, evaluated in Estrin's order so
-    // that the dependency chain is four steps long instead of eleven.
-    static constexpr std::array<double, 11> expm1Coefficients {
-        0.5, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0, 1.0 / 720.0, 1.0 / 5040.0, 1.0 / 40320.0, 1.0 / 362880.0,
-        1.0 / 3628800.0, 1.0 / 39916800.0, 1.0 / 479001600.0
-    };
-
-    // 2^k for every k the clamped reduction can produce (2 x 9.1 / ln 2 < 27).
-    static constexpr std::array<double, 28> powersOfTwo {
-        0x1p0,  0x1p1,  0x1p2,  0x1p3,  0x1p4,  0x1p5,  0x1p6,  0x1p7,  0x1p8,  0x1p9,
-        0x1p10, 0x1p11, 0x1p12, 0x1p13, 0x1p14, 0x1p15, 0x1p16, 0x1p17, 0x1p18, 0x1p19,
-        0x1p20, 0x1p21, 0x1p22, 0x1p23, 0x1p24, 0x1p25, 0x1p26, 0x1p27
-    };
+    // The same curve without the library call, for the paths without a crossfade. Crossfades keep
+    // the library's tanh above: in the rare samples where the two differ by a float step, renders
+    // made before the fast path existed must stay the same.
+    static T driveCurveFast (T x) noexcept { return (T) fastmath::tanh (1.5 * (double) x); }
 
     static T softCurve (T x) noexcept
     {
@@ -516,20 +403,20 @@ private:
     // 4 so that the constructor's setWave installs type 0.
     int currentWave = 4;
     std::atomic<int> requestedWave { 0 };
-    Curve previousWave;
+    Curve currentCurve = curves[0];
+    Curve previousWave = curves[0]; // the outgoing type's curve while a crossfade runs
     Polynomial previousPolynomial {};
     int fadePosition = -1; // samples of the running crossfade already done, -1 when none runs
     int fadeLength = 0;    // samples
     bool processedOnce = false;
-    juce::dsp::ProcessorChain<juce::dsp::Gain<T>,
-                              juce::dsp::WaveShaper<T, Curve>,
-                              juce::dsp::Gain<T>,
-                              juce::dsp::FirstOrderTPTFilter<T>>
-        chain;
     Polynomial polynomial {};
 
-    // The tone filter's per-channel state and coefficient, kept here for the fused loop; the
-    // chain's filter holds the cutoff they derive from.
+    // +30 dB into the curve and -22 dB after it, converted as the framework converts decibels.
+    const T preGain = juce::Decibels::decibelsToGain (T (30));
+    const T postGain = juce::Decibels::decibelsToGain (T (-22));
+
+    // The tone filter: one-pole low-pass, per-channel state.
+    T toneCutoffHz = T (1000);
     double toneSampleRate = 44100.0;
     T toneCoefficient = T (0);
     std::vector<T> toneState;

@@ -1,100 +1,10 @@
 #include "engine/WowModulator.h"
 
 #include "engine/CubicRead.h"
+#include "engine/FastMath.h"
 #include "engine/SamplePair.h"
 
 #include <cmath>
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
-#endif
-
-namespace
-{
-// sin of both phases (0 <= phase < 2 pi) at once, inline: the library's sine is a call per use
-// and costs as much again in registers saved around it. Cody-Waite reduction by pi/2 in three
-// parts, then Taylor polynomials on |r| <= pi/4 in Estrin's order (short dependency chains),
-// within about one unit in the last place of a double: the delay it feeds moves by far less than
-// a float can show. The vector path takes exactly the scalar path's steps in each lane.
-struct SinePair
-{
-    static constexpr double twoOverPi = 0.6366197723675814;
-    static constexpr double halfPiHigh = 0x1.921fb54400000p+0; // 33 bits: q * halfPiHigh is exact
-    static constexpr double halfPiMiddle = 0x1.0b4611a600000p-34;
-    static constexpr double halfPiLow = 0x1.3198a2e037073p-69;
-    static constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
-
-    // Taylor coefficients of (sin r - r) / r^3 and (cos r - 1 + r^2 / 2) / r^4, in powers of r^2.
-    static constexpr double s0 = -1.0 / 6.0, s1 = 1.0 / 120.0, s2 = -1.0 / 5040.0, s3 = 1.0 / 362880.0,
-                            s4 = -1.0 / 39916800.0, s5 = 1.0 / 6227020800.0, s6 = -1.0 / 1307674368000.0;
-    static constexpr double c0 = 1.0 / 24.0, c1 = -1.0 / 720.0, c2 = 1.0 / 40320.0, c3 = -1.0 / 3628800.0,
-                            c4 = 1.0 / 479001600.0, c5 = -1.0 / 87178291200.0, c6 = 1.0 / 20922789888000.0;
-
-    static double pick (int quadrant, double sinR, double cosR) noexcept
-    {
-        switch (quadrant & 3)
-        {
-            case 0: return sinR;
-            case 1: return cosR;
-            case 2: return -sinR;
-            default: return -cosR;
-        }
-    }
-
-    static void compute (double phase0, double phase1, double* out) noexcept
-    {
-       #if defined(__SSE2__) || defined(_M_X64)
-        const auto set = [] (double v) { return _mm_set1_pd (v); };
-        const __m128d phases = _mm_set_pd (phase1, phase0);
-        const __m128d q = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (phases, set (twoOverPi)), set (roundingShift)), set (roundingShift));
-        const __m128d r = _mm_sub_pd (_mm_sub_pd (_mm_sub_pd (phases, _mm_mul_pd (q, set (halfPiHigh))),
-                                                  _mm_mul_pd (q, set (halfPiMiddle))),
-                                      _mm_mul_pd (q, set (halfPiLow)));
-        const __m128d r2 = _mm_mul_pd (r, r);
-        const __m128d r4 = _mm_mul_pd (r2, r2);
-        const __m128d r8 = _mm_mul_pd (r4, r4);
-        const auto estrin = [&] (double a0, double a1, double a2, double a3, double a4, double a5, double a6)
-        {
-            const __m128d p01 = _mm_add_pd (set (a0), _mm_mul_pd (set (a1), r2));
-            const __m128d p23 = _mm_add_pd (set (a2), _mm_mul_pd (set (a3), r2));
-            const __m128d p45 = _mm_add_pd (set (a4), _mm_mul_pd (set (a5), r2));
-            const __m128d p0123 = _mm_add_pd (p01, _mm_mul_pd (p23, r4));
-            const __m128d p456 = _mm_add_pd (p45, _mm_mul_pd (set (a6), r4));
-            return _mm_add_pd (p0123, _mm_mul_pd (p456, r8));
-        };
-        const __m128d sinR = _mm_add_pd (r, _mm_mul_pd (r, _mm_mul_pd (r2, estrin (s0, s1, s2, s3, s4, s5, s6))));
-        // 1 - r^2/2 with the rounding of the subtraction carried into the small terms.
-        const __m128d half = _mm_mul_pd (set (0.5), r2);
-        const __m128d w = _mm_sub_pd (set (1.0), half);
-        const __m128d cosR = _mm_add_pd (w, _mm_add_pd (_mm_sub_pd (_mm_sub_pd (set (1.0), w), half),
-                                                        _mm_mul_pd (r2, _mm_mul_pd (r2, estrin (c0, c1, c2, c3, c4, c5, c6)))));
-        alignas (16) double q2[2], sin2[2], cos2[2];
-        _mm_store_pd (q2, q);
-        _mm_store_pd (sin2, sinR);
-        _mm_store_pd (cos2, cosR);
-
-        for (int k = 0; k < 2; ++k)
-            out[k] = pick ((int) q2[k], sin2[k], cos2[k]);
-       #else
-        for (const double x : { phase0, phase1 })
-        {
-            const double q = (x * twoOverPi + roundingShift) - roundingShift;
-            const double r = ((x - q * halfPiHigh) - q * halfPiMiddle) - q * halfPiLow;
-            const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-            const auto estrin = [&] (double a0, double a1, double a2, double a3, double a4, double a5, double a6)
-            {
-                return ((a0 + a1 * r2) + (a2 + a3 * r2) * r4) + ((a4 + a5 * r2) + a6 * r4) * r8;
-            };
-            const double sinR = r + r * (r2 * estrin (s0, s1, s2, s3, s4, s5, s6));
-            const double half = 0.5 * r2;
-            const double w = 1.0 - half;
-            const double cosR = w + (((1.0 - w) - half) + r2 * (r2 * estrin (c0, c1, c2, c3, c4, c5, c6)));
-            *out++ = pick ((int) q, sinR, cosR);
-        }
-       #endif
-    }
-};
-} // namespace
 
 WowModulator::WowModulator()
 {
@@ -171,7 +81,7 @@ void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent
                 phase1 -= twoPi;
 
             if (mayMove)
-                SinePair::compute (phase0, phase1, sines[i]);
+                fastmath::sin (phase0, phase1, sines[i][0], sines[i][1]);
         }
 
         phase = { phase0, phase1 };

@@ -3,6 +3,7 @@
 #include "core/StateDocument.h"
 #include "core/StateReader.h"
 
+#include <filesystem>
 #include <iostream>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
@@ -81,22 +82,60 @@ juce::String displayName (const juce::File& file)
     return name.length() > 2 ? name.substring (2) : juce::String();
 }
 
-bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+juce::Result readPresetBytes (const juce::File& file, juce::MemoryBlock& bytes)
 {
+    bytes.reset();
+    std::error_code error;
+    const auto status = std::filesystem::status (std::filesystem::u8path (file.getFullPathName().toRawUTF8()), error);
+
+    if (! std::filesystem::exists (status))
+        return juce::Result::fail ("no such file");
+
+    // Opening a pipe waits for a writer, and a device such as /dev/zero never ends.
+    if (! std::filesystem::is_regular_file (status))
+        return juce::Result::fail ("not a regular file");
+
     juce::FileInputStream stream (file);
 
-    if (file.isDirectory() || ! stream.openedOk())
+    if (! stream.openedOk())
+        return juce::Result::fail ("cannot be opened: " + stream.getStatus().getErrorMessage());
+
+    // One byte past the limit tells a file that is too large (even one that grew since the check)
+    // without ever holding more of it.
+    stream.readIntoMemoryBlock (bytes, (juce::pointer_sized_int) state::maxBytes + 1);
+
+    if (bytes.getSize() > state::maxBytes)
+    {
+        bytes.reset();
+        return juce::Result::fail ("larger than " + juce::String (state::maxBytes / 1024) + " KiB");
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result applyPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (const auto read = readPresetBytes (file, bytes); read.failed())
+        return read;
+
+    if (! state::applyBytes (tree, bytes.getData(), bytes.getSize()))
+        return juce::Result::fail ("holds no preset document");
+
+    return juce::Result::ok();
+}
+
+bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (readPresetBytes (file, bytes).failed())
     {
         std::cout << loadErrorLine << std::endl;
         return false;
     }
 
-    // A file larger than any document we write is not one; reading it whole would only cost memory.
-    if (stream.getTotalLength() > (juce::int64) state::maxBytes)
-        return false;
-
-    juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes);
     return state::applyBytes (tree, bytes.getData(), bytes.getSize());
 }
 

@@ -21,8 +21,16 @@ juce::Array<juce::File> scanFolder (const juce::File& folder);
 // The file name without its extension and without its two-character ordering prefix.
 juce::String displayName (const juce::File& file);
 
-// Reads the file's document and applies it to the tree. A file that cannot be opened prints the
-// load error line and changes nothing. Returns true when a document was applied.
+// Reads a preset file's bytes: from regular files only (a device or a pipe could block or never
+// end), and at most state::maxBytes of them. On failure the result says what is wrong.
+juce::Result readPresetBytes (const juce::File& file, juce::MemoryBlock& bytes);
+
+// Reads the file's document and applies it to the tree; on failure nothing changes and the result
+// says why.
+juce::Result applyPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
+
+// applyPresetFile for the browser: a file it cannot read prints the load error line (a file read
+// that holds no document prints nothing). Returns true when a document was applied.
 bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
 
 // A path to an existing file, or the factory preset with that display name (letter case ignored).

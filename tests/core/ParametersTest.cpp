@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <locale>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
 
 namespace
 {
@@ -178,17 +181,43 @@ TEST (Parameters, DefaultTextIsCutToTheHostsLengthButPercentTextIsNot)
     EXPECT_EQ (wow.getText (1.0f, 3), "100.0");
 }
 
+// A host running in a decimal-comma locale. The C++ global locale is the one new streams take;
+// setting it also sets the C locale, so both the standard streams and C formatting see the comma.
 TEST (Parameters, NumberTextsIgnoreTheUsersLocale)
 {
-    const char* previous = std::setlocale (LC_ALL, nullptr);
-    const std::string saved = previous != nullptr ? previous : "C";
+    std::optional<std::locale> comma;
 
-    if (std::setlocale (LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale (LC_ALL, "fr_FR.UTF-8") == nullptr)
+    for (const auto* name : { "de_DE.UTF-8", "fr_FR.UTF-8" })
+    {
+        try
+        {
+            comma = std::locale (name);
+            break;
+        }
+        catch (const std::runtime_error&)
+        {
+        }
+    }
+
+    if (! comma)
         GTEST_SKIP() << "no locale with a decimal comma installed";
+
+    struct GlobalLocale
+    {
+        explicit GlobalLocale (const std::locale& locale) : previous (std::locale::global (locale)) {}
+        ~GlobalLocale() { std::locale::global (previous); }
+        std::locale previous;
+    } scoped (*comma);
+
+    std::ostringstream probe;
+    probe << 1.5;
+    ASSERT_EQ (probe.str(), "1,5") << "the locale does not reach new streams";
 
     MorvaneProcessor processor;
     auto& freq = param (processor, "Peak1Freq");
     EXPECT_EQ (freq.getText (freq.convertTo0to1 (1234.5f), 0), "1234.5");
+    EXPECT_EQ (freq.getText (freq.convertTo0to1 (63.5f), 0), "63.5");
     EXPECT_EQ (param (processor, "Peak2Gain").getText (0.4375f, 0), "-3.00");
-    std::setlocale (LC_ALL, saved.c_str());
+    EXPECT_EQ (param (processor, "Delay").getCurrentValueAsText(), "688.3");
+    EXPECT_EQ (param (processor, "Wow").getText (0.125f, 0), "12.5");
 }

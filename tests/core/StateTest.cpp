@@ -207,7 +207,18 @@ INSTANTIATE_TEST_SUITE_P (Table, StateReaderMalformed, testing::Values (
     MalformedCase { "huge array", header ({ 1, 1, 'a', 0, 1, 6, 7, 4, 0xff, 0xff, 0xff, 0x7f, 0 }) },
     MalformedCase { "truncated double", header ({ 1, 1, 'v', 0, 1, 9, 4, 0, 0 }) },
     MalformedCase { "empty property name", header ({ 1, 1, 0, 1, 2, 2, 0 }) },
-    MalformedCase { "invalid UTF-8 name", { 0xc3, 0x28, 0, 0, 0 } }));
+    MalformedCase { "invalid UTF-8 name", { 0xc3, 0x28, 0, 0, 0 } },
+    // Counts whose magnitude is beyond the int range; negating 2^31 as an int is undefined.
+    MalformedCase { "property count minus 2^31", header ({ 0x84, 0, 0, 0, 0x80, 0 }) },
+    MalformedCase { "child count 2^31", header ({ 0, 4, 0, 0, 0, 0x80 }) },
+    MalformedCase { "value size minus 2^31", header ({ 1, 1, 'v', 0, 0x84, 0, 0, 0, 0x80, 0 }) },
+    // Fixed-width values whose declared size disagrees with their type: read by the type's width,
+    // the rest of these would pass for a valid tree.
+    MalformedCase { "int declared empty", header ({ 1, 1, 'v', 0, 1, 1, 1, 0, 0, 0, 0, 0 }) },
+    MalformedCase { "int declared six bytes", header ({ 1, 1, 'v', 0, 1, 7, 1, 0, 0, 0, 0, 0, 0, 0 }) },
+    MalformedCase { "double declared four bytes", header ({ 1, 1, 'v', 0, 1, 5, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0 }) },
+    MalformedCase { "true with a payload", header ({ 1, 1, 'v', 0, 1, 3, 2, 0, 0, 0 }) },
+    MalformedCase { "array shorter than declared", header ({ 1, 1, 'a', 0, 1, 6, 7, 1, 1, 2, 2, 0, 0, 0, 0 }) }));
 
 TEST (StateReader, UnknownMarkerAndZeroLengthValuesReadAsEmpty)
 {
@@ -247,3 +258,94 @@ TEST (StateReader, EmptyTextValueAtTheEndOfTheData)
     EXPECT_TRUE (tree.getProperty ("t").isString());
     EXPECT_TRUE (tree.getProperty ("t").toString().isEmpty());
 }
+
+// Limits that no real document comes near (ours is a root with 30 children of two properties):
+// past any of them the whole input is refused and nothing changes, however cheap it would be to
+// read, because applying it and saving it again with every project would not be. Each document
+// also sets "Feedback", so an accepted one would show.
+namespace
+{
+juce::ValueTree withFeedback99()
+{
+    return documentWith ({ { "Feedback", 99.0 } });
+}
+
+juce::ValueTree manyProperties (int count)
+{
+    auto document = withFeedback99();
+    for (int i = 0; i < count; ++i)
+        document.setProperty ("p" + juce::String (i), i, nullptr);
+    return document;
+}
+
+juce::ValueTree manyChildren (int count)
+{
+    auto document = withFeedback99();
+    for (int i = document.getNumChildren(); i < count; ++i)
+        document.appendChild (juce::ValueTree ("X"), nullptr);
+    return document;
+}
+
+// Children of the root, each with grandchildren and properties of its own.
+juce::ValueTree families (int count, int grandchildren, int properties)
+{
+    auto document = withFeedback99();
+    for (int i = 0; i < count; ++i)
+    {
+        juce::ValueTree family ("F");
+        for (int k = 0; k < grandchildren; ++k)
+            family.appendChild (juce::ValueTree ("G"), nullptr);
+        for (int k = 0; k < properties; ++k)
+            family.setProperty ("v" + juce::String (k), k, nullptr);
+        document.appendChild (family, nullptr);
+    }
+    return document;
+}
+
+juce::ValueTree longText (size_t bytes)
+{
+    auto document = withFeedback99();
+    document.setProperty ("note", juce::String::repeatedString ("x", (int) bytes), nullptr);
+    return document;
+}
+} // namespace
+
+struct LimitCase
+{
+    const char* name;
+    std::function<juce::ValueTree()> within, beyond;
+};
+
+class StateReaderLimits : public testing::TestWithParam<LimitCase> {};
+
+TEST_P (StateReaderLimits, RefusesADocumentPastTheLimitAndChangesNothing)
+{
+    const auto& c = GetParam();
+
+    const auto accepted = bytesOf (c.within());
+    MorvaneProcessor reader;
+    reader.setStateInformation (accepted.getData(), (int) accepted.getSize());
+    EXPECT_EQ (value (reader, "Feedback"), 99.0f) << c.name << ": the largest accepted document";
+
+    const auto refused = bytesOf (c.beyond());
+    MorvaneProcessor processor;
+    setPlain (processor, "Feedback", 80.0f);
+    const auto before = snapshot (processor);
+    const auto documentBefore = state::toBytes (processor.getTree());
+
+    processor.setStateInformation (refused.getData(), (int) refused.getSize());
+    EXPECT_EQ (snapshot (processor), before) << c.name;
+    EXPECT_EQ (state::toBytes (processor.getTree()), documentBefore) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, StateReaderLimits, testing::Values (
+    LimitCase { "properties on one node", [] { return manyProperties (state::maxPropertiesPerNode); },
+                [] { return manyProperties (state::maxPropertiesPerNode + 1); } },
+    LimitCase { "children of one node", [] { return manyChildren (state::maxChildrenPerNode); },
+                [] { return manyChildren (state::maxChildrenPerNode + 1); } },
+    LimitCase { "nodes in all", [] { return families ((state::maxNodes - 2) / 5, 4, 0); },
+                [] { return families ((state::maxNodes - 2) / 5 + 1, 4, 0); } },
+    LimitCase { "values in all", [] { return families ((state::maxValues - 2) / 60, 0, 60); },
+                [] { return families ((state::maxValues - 2) / 60 + 1, 0, 60); } },
+    LimitCase { "bytes in all", [] { return longText (state::maxBytes - 100); },
+                [] { return longText (state::maxBytes); } }));

@@ -312,11 +312,9 @@ TEST (NoiseLibrary, SharedByAllHoldersAndDecodedOnce)
     first.reset();
     second.reset();
 
-    if (watch.expired())
-    {
-        auto third = NoiseLibrary::acquire();
-        EXPECT_EQ (NoiseLibrary::decodeCount(), decodesAfterFirst + 1);
-    }
+    ASSERT_TRUE (watch.expired()) << "a holder outside this test keeps the library alive";
+    auto third = NoiseLibrary::acquire();
+    EXPECT_EQ (NoiseLibrary::decodeCount(), decodesAfterFirst + 1);
 }
 
 TEST (NoiseLibrary, EmbeddedRecordingsBecomeLoops)

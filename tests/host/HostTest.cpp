@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -28,7 +31,10 @@ protected:
         setenv ("HOME", emptyHome.getFile().getFullPathName().toRawUTF8(), 1);
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 256)
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 256;
+
+    std::unique_ptr<juce::AudioPluginInstance> load()
     {
         juce::AudioPluginFormatManager manager;
         compat::addHostingFormats (manager);
@@ -91,8 +97,9 @@ float plainOf (const char* format, const juce::RangedAudioParameter& reference, 
                                         : reference.convertFrom0to1 (normalised);
 }
 
+// beforeBlock (blockStartSample) may change parameters between blocks.
 juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
-                                        double rate, int block)
+                                        double rate, int block, const std::function<void (int)>& beforeBlock = {})
 {
     plugin.enableAllBuses();
     plugin.setPlayConfigDetails (2, 2, rate, block);
@@ -106,6 +113,9 @@ juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& plugin, const
 
     for (int start = 0; start < input.getNumSamples(); start += block)
     {
+        if (beforeBlock)
+            beforeBlock (start);
+
         juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), output.getNumChannels(), start,
                                        std::min (block, input.getNumSamples() - start));
         plugin.processBlock (view, midi);
@@ -115,18 +125,38 @@ juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& plugin, const
     return output;
 }
 
+// Infinite when either side holds a NaN, which a plain maximum would pass over.
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     float largest = 0.0f;
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < a.getNumSamples(); ++i)
-            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+        {
+            const auto difference = std::abs (a.getSample (c, i) - b.getSample (c, i));
+            if (std::isnan (difference))
+                return std::numeric_limits<float>::infinity();
+            largest = std::max (largest, difference);
+        }
     return largest;
 }
 
 juce::RangedAudioParameter& referenceParameter (MorvaneProcessor& p, const juce::String& name)
 {
     return *dynamic_cast<juce::RangedAudioParameter*> (findParameter (p, name));
+}
+
+using Settings = std::vector<std::pair<const char*, float>>;
+
+// Sets each named parameter to its plain value on the hosted bundle (in its format's normalisation)
+// and on the reference processor.
+void setOnBoth (juce::AudioPluginInstance& plugin, MorvaneProcessor& reference, const char* format, const Settings& settings)
+{
+    for (const auto& [name, plain] : settings)
+    {
+        auto& ranged = referenceParameter (reference, name);
+        findParameter (plugin, name)->setValueNotifyingHost (normalisedFor (format, ranged, plain));
+        ranged.setValueNotifyingHost (ranged.convertTo0to1 (plain));
+    }
 }
 } // namespace
 
@@ -207,23 +237,14 @@ TEST_P (HostedBundle, ChangedSettingsSurviveTheWrappersStateRoundTrip)
 // the same output.
 TEST_P (HostedBundle, ProcessesLikeTheRenderer)
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 256;
-    auto plugin = load (rate, block);
+    auto plugin = load();
     ASSERT_NE (plugin, nullptr);
 
     ProcessorHarness reference (rate, block);
 
-    const std::pair<const char*, float> settings[] = { { "FEEDBACK", 72.0f }, { "MIX", 50.0f }, { "DRIVE", 40.0f },
-                                                      { "WOW", 30.0f }, { "SYNC", 0.0f }, { "DELAY", 120.0f },
-                                                      { "PONG", 50.0f }, { "PEAK 2 GAIN", 6.0f } };
-
-    for (const auto& [name, plain] : settings)
-    {
-        auto& ranged = referenceParameter (reference.processor, name);
-        findParameter (*plugin, name)->setValueNotifyingHost (normalisedFor (GetParam().format, ranged, plain));
-        ranged.setValueNotifyingHost (ranged.convertTo0to1 (plain));
-    }
+    setOnBoth (*plugin, reference.processor, GetParam().format,
+               { { "FEEDBACK", 72.0f }, { "MIX", 50.0f }, { "DRIVE", 40.0f }, { "WOW", 30.0f }, { "SYNC", 0.0f },
+                 { "DELAY", 120.0f }, { "PONG", 50.0f }, { "PEAK 2 GAIN", 6.0f } });
 
     const auto input = signals::noise (2, (int) rate, 17, 0.3f);
     const auto hosted = renderThrough (*plugin, input, rate, block);
@@ -240,9 +261,7 @@ TEST_P (HostedBundle, EditorOpensResizesAndClosesWhileAudioRuns)
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display: the hosted_editors test runs this under xvfb-run";
 
-    constexpr double rate = 48000.0;
-    constexpr int block = 256;
-    auto plugin = load (rate, block);
+    auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());
 
@@ -304,6 +323,35 @@ TEST_P (HostedBundle, EditorOpensResizesAndClosesWhileAudioRuns)
     audio.join();
     EXPECT_GT (blocks.load(), 10);
     plugin->releaseResources();
+}
+
+// A host that sends NaN (a bug, a damaged automation lane) for the settings it broke before: the
+// bundle goes on exactly as a processor that never received it, and VST3's texts stay numbers.
+TEST_P (HostedBundle, NaNFromTheHostChangesNothingHeard)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    ProcessorHarness reference (rate, block);
+    const Settings settings { { "WIDE", 60.0f }, { "MIX", 50.0f }, { "DRIVE", 40.0f }, { "OUTPUT", -3.0f },
+                              { "WOW", 30.0f }, { "SYNC", 0.0f }, { "DELAY", 120.0f } };
+    setOnBoth (*plugin, reference.processor, GetParam().format, settings);
+
+    const auto input = signals::noise (2, 24000, 23, 0.3f);
+    const auto hosted = renderThrough (*plugin, input, rate, block, [&] (int start)
+    {
+        if (start == 16 * block)
+            for (const auto& [name, plain] : settings)
+                findParameter (*plugin, name)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    });
+    const auto direct = reference.render (input, block);
+
+    EXPECT_GT (direct.getMagnitude (0, 0, input.getNumSamples()), 0.05f);
+    EXPECT_LT (largestDifference (hosted, direct), 1.0e-5f);
+
+    if (juce::String (GetParam().format) == "VST3")
+        for (const auto& [name, plain] : settings)
+            EXPECT_FALSE (findParameter (*plugin, name)->getCurrentValueAsText().containsIgnoreCase ("nan")) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedBundle,

@@ -1,11 +1,18 @@
 #include "support/ParameterAccess.h"
 #include "core/MorvaneProcessor.h"
+#include "core/StateReader.h"
 #include "presets/PresetBrowser.h"
+#include "presets/PresetLibrary.h"
 
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testParams::setPlain;
 using testParams::snapshot;
@@ -307,6 +314,92 @@ TEST (PresetLoading, FolderNamedLikeAPresetIsAnOpenFailure)
     EXPECT_EQ (out.text.str(), "LOAD PRESET ERROR\n");
     EXPECT_EQ (browser.currentPresetIndex, 1);
     EXPECT_EQ (snapshot (processor), before);
+}
+
+namespace
+{
+// A named pipe that hands a preset document to whoever opens it for reading. A loader that opens
+// pipes takes the document (and, without a writer, would wait forever).
+struct PipeServingADocument
+{
+    PipeServingADocument (const juce::File& where, const juce::MemoryBlock& document) : path (where.getFullPathName())
+    {
+        EXPECT_EQ (mkfifo (path.toRawUTF8(), 0600), 0);
+        writer = std::thread ([this, document]
+        {
+            if (const auto fd = ::open (path.toRawUTF8(), O_WRONLY); fd >= 0)
+            {
+                [[maybe_unused]] const auto written = ::write (fd, document.getData(), document.getSize());
+                ::close (fd);
+            }
+        });
+    }
+
+    // Lets the writer's open return if nobody read the pipe.
+    ~PipeServingADocument()
+    {
+        const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    juce::String path;
+    std::thread writer;
+};
+
+juce::MemoryBlock documentBytes (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+} // namespace
+
+// A preset that is no regular file, or is larger than any document, is refused before anything is
+// read from it, with the reason; the browser reports it as a file it could not open.
+TEST (PresetLoading, OnlyRegularFilesWithinTheSizeLimitAreRead)
+{
+    TempFolder temp;
+    const auto document = documentBytes (temp.write ("source.mrv", { { "Feedback", 99.0 } }));
+
+    auto padded = [&] (const char* name, size_t size)
+    {
+        auto bytes = document;
+        bytes.setSize (size, true);
+        const auto file = temp.folder.getChildFile (name);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    };
+
+    const auto pipe = temp.folder.getChildFile ("01pipe.mrv");
+    const PipeServingADocument server (pipe, document);
+    temp.folder.getChildFile ("02folder.mrv").createDirectory();
+
+    const std::pair<juce::File, const char*> refused[] = {
+        { pipe, "not a regular file" },
+        { juce::File ("/dev/null"), "not a regular file" },
+        { temp.folder.getChildFile ("02folder.mrv"), "not a regular file" },
+        { padded ("03large.mrv", state::maxBytes + 1), "larger than 256 KiB" },
+        { temp.folder.getChildFile ("04missing.mrv"), "no such file" },
+    };
+
+    for (const auto& [file, reason] : refused)
+    {
+        MorvaneProcessor processor;
+        const auto before = snapshot (processor);
+        {
+            CapturedStdout out;
+            EXPECT_FALSE (presets::loadPresetFile (processor.getTree(), file)) << reason;
+            EXPECT_EQ (out.text.str(), "LOAD PRESET ERROR\n") << file.getFileName();
+        }
+        EXPECT_EQ (snapshot (processor), before) << file.getFileName();
+        EXPECT_EQ (presets::applyPresetFile (processor.getTree(), file).getErrorMessage(), juce::String (reason));
+    }
+
+    MorvaneProcessor processor;
+    EXPECT_TRUE (presets::loadPresetFile (processor.getTree(), padded ("05atTheLimit.mrv", state::maxBytes)));
+    EXPECT_EQ (value (processor, "Feedback"), 99.0f);
 }
 
 // Menu shape for n presets in a 900 x 600 editor.

@@ -111,6 +111,7 @@ TEST_F (Renderer, FailuresReportOneLineAndLeaveNoOutput)
         { withSetting ("Feedbak", "50"), "closest: Feedback" },
         { withSetting ("Mix", "lots"), "not a number" },
         { withPreset (badPreset.getFullPathName()), "unreadable preset" },
+        { withPreset ("/dev/zero"), "not a regular file" },
         { withPreset ("No Such Preset"), "no preset file or factory preset" },
         { options (input, input), "refusing to write over the input" },
     };

@@ -56,6 +56,11 @@ seeds = {
                    + s("t") + cint(1) + b"\x02" + s("l") + cint(9) + b"\x06" + struct.pack("<q", -1) + cint(0),
     "text_value": s("Parameters") + cint(0) + cint(1) + param("Mix", var_string("64 percent")),
     "empty": b"",
+    # Magnitudes beyond the int range, and fixed-width values with the wrong declared size.
+    "int_min_count": s("P") + b"\x84\x00\x00\x00\x80" + cint(0),
+    "int_min_value_size": s("P") + cint(1) + s("v") + b"\x84\x00\x00\x00\x80" + cint(0),
+    "int_declared_empty": s("P") + cint(1) + s("v") + cint(1) + b"\x01" + b"\x00" * 4 + cint(0),
+    "double_declared_short": s("P") + cint(1) + s("v") + cint(5) + b"\x04" + b"\x00" * 8 + cint(0),
 }
 
 for name, data in seeds.items():

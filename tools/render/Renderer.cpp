@@ -168,8 +168,8 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
         if (! presetFile)
             return fail ("no preset file or factory preset named \"" + options.preset + "\"");
 
-        if (! loadPresetFile (processor.getTree(), *presetFile))
-            return fail ("unreadable preset " + describe (*presetFile));
+        if (const auto loaded = presets::applyPresetFile (processor.getTree(), *presetFile); loaded.failed())
+            return fail ("unreadable preset " + describe (*presetFile) + ": " + loaded.getErrorMessage());
     }
 
     for (const auto& [id, value] : options.settings)
