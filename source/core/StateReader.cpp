@@ -20,6 +20,66 @@ enum Marker : uint8_t
     markerBinary = 8
 };
 
+// Well-formed UTF-8 as RFC 3629 defines it: no stray or missing continuation bytes, no overlong
+// forms, no surrogates, nothing past U+10FFFF, no zero byte. Checked here rather than by the
+// framework, whose test differs between versions (JUCE 8 accepts C3 28, a lead byte followed by an
+// ASCII character) and admits overlong forms on both.
+bool isWellFormedUtf8 (const char* text, size_t length) noexcept
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*> (text);
+    size_t i = 0;
+
+    while (i < length)
+    {
+        const auto lead = bytes[i];
+
+        if (lead == 0)
+            return false;
+
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        // Lead byte ranges and the first continuation byte's allowed range for each (the tighter
+        // first ranges exclude overlong forms, surrogates and values past U+10FFFF).
+        size_t extra = 0;
+        uint8_t low = 0x80, high = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead == 0xe0)
+            extra = 2, low = 0xa0;
+        else if (lead == 0xed)
+            extra = 2, high = 0x9f;
+        else if (lead >= 0xe1 && lead <= 0xef)
+            extra = 2;
+        else if (lead == 0xf0)
+            extra = 3, low = 0x90;
+        else if (lead == 0xf4)
+            extra = 3, high = 0x8f;
+        else if (lead >= 0xf1 && lead <= 0xf3)
+            extra = 3;
+        else
+            return false;
+
+        if (extra > length - i - 1)
+            return false;
+
+        if (bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+
+        for (size_t k = 2; k <= extra; ++k)
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
 class Reader
 {
 public:
@@ -131,7 +191,7 @@ private:
         const auto length = (size_t) (static_cast<const uint8_t*> (end) - data);
         const auto* text = reinterpret_cast<const char*> (data);
 
-        if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        if (! isWellFormedUtf8 (text, length))
         {
             error = true;
             return {};
@@ -268,7 +328,7 @@ private:
                 const auto length = terminator != nullptr ? (size_t) (static_cast<const char*> (terminator) - text)
                                                           : payload;
 
-                if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+                if (! isWellFormedUtf8 (text, length))
                 {
                     error = true;
                     return {};

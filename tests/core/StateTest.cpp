@@ -157,7 +157,7 @@ TEST (StateReader, ReadsWhatTheFrameworkWrites)
     tree.setProperty ("yes", true, nullptr);
     tree.setProperty ("no", false, nullptr);
     tree.setProperty ("double", -2.5, nullptr);
-    tree.setProperty ("text", juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")), nullptr);
+    tree.setProperty ("text", juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8")), nullptr);
     juce::Array<juce::var> array { 1, "two", 3.0 };
     tree.setProperty ("array", array, nullptr);
     tree.setProperty ("blob", juce::var (juce::MemoryBlock ("abc", 3)), nullptr);
@@ -207,7 +207,17 @@ INSTANTIATE_TEST_SUITE_P (Table, StateReaderMalformed, testing::Values (
     MalformedCase { "huge array", header ({ 1, 1, 'a', 0, 1, 6, 7, 4, 0xff, 0xff, 0xff, 0x7f, 0 }) },
     MalformedCase { "truncated double", header ({ 1, 1, 'v', 0, 1, 9, 4, 0, 0 }) },
     MalformedCase { "empty property name", header ({ 1, 1, 0, 1, 2, 2, 0 }) },
+    // Text that is not well-formed UTF-8, in a name and in a text value (the framework's own check
+    // lets some of these through, and which ones depends on its version).
     MalformedCase { "invalid UTF-8 name", { 0xc3, 0x28, 0, 0, 0 } },
+    MalformedCase { "lead byte then ASCII in a text", header ({ 1, 1, 'v', 0, 1, 4, 5, 0xc3, 0x28, 0, 0 }) },
+    MalformedCase { "stray continuation byte", header ({ 1, 1, 'v', 0, 1, 3, 5, 0x80, 0, 0 }) },
+    MalformedCase { "overlong slash", header ({ 1, 1, 'v', 0, 1, 4, 5, 0xc0, 0xaf, 0, 0 }) },
+    MalformedCase { "overlong three-byte form", header ({ 1, 1, 'v', 0, 1, 5, 5, 0xe0, 0x80, 0xaf, 0, 0 }) },
+    MalformedCase { "surrogate", header ({ 1, 1, 'v', 0, 1, 5, 5, 0xed, 0xa0, 0x80, 0, 0 }) },
+    MalformedCase { "beyond U+10FFFF", header ({ 1, 1, 'v', 0, 1, 6, 5, 0xf4, 0x90, 0x80, 0x80, 0, 0 }) },
+    MalformedCase { "sequence cut by the end of the text", header ({ 1, 1, 'v', 0, 1, 4, 5, 0xe2, 0x82, 0, 0 }) },
+    MalformedCase { "invalid UTF-8 type name", { 'P', 0xe2, 0x28, 0xa1, 0, 0, 0 } },
     // Counts whose magnitude is beyond the int range; negating 2^31 as an int is undefined.
     MalformedCase { "property count minus 2^31", header ({ 0x84, 0, 0, 0, 0x80, 0 }) },
     MalformedCase { "child count 2^31", header ({ 0, 4, 0, 0, 0, 0x80 }) },

@@ -61,6 +61,11 @@ seeds = {
     "int_min_value_size": s("P") + cint(1) + s("v") + b"\x84\x00\x00\x00\x80" + cint(0),
     "int_declared_empty": s("P") + cint(1) + s("v") + cint(1) + b"\x01" + b"\x00" * 4 + cint(0),
     "double_declared_short": s("P") + cint(1) + s("v") + cint(5) + b"\x04" + b"\x00" * 8 + cint(0),
+    # Text that is not well-formed UTF-8: a lead byte followed by ASCII, an overlong form, a surrogate.
+    "utf8_lead_then_ascii": s("Parameters") + cint(0) + cint(1) + s("PARAM") + cint(2) + b"i\xc3(\0"
+                            + var_string("Mix") + s("value") + var_double(1.0) + cint(0),
+    "utf8_bad_text_values": s("P") + cint(3) + s("a") + cint(4) + b"\x05\xc3(\0" + s("b") + cint(4)
+                            + b"\x05\xc0\xaf\0" + s("c") + cint(5) + b"\x05\xed\xa0\x80\0" + cint(0),
 }
 
 for name, data in seeds.items():
