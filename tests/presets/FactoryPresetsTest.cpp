@@ -12,7 +12,7 @@ namespace
 // The readable sources in the checkout this test was built from.
 juce::File sourceFolder()
 {
-    return juce::File (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("presets");
+    return juce::File (MORVANE_PRESET_SOURCES);
 }
 
 juce::Array<juce::File> sources()
