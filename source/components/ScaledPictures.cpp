@@ -1,8 +1,10 @@
 #include "components/ScaledPictures.h"
 
+#include "core/JuceCompat.h"
+
 const juce::Image& ScaledPictures::resampled (const juce::Image& source, int width, int height)
 {
-    const auto* key = source.getPixelData();
+    const auto* key = compat::pixelStoreOf (source);
 
     for (auto& entry : entries)
         if (entry.source == key && entry.width == width && entry.height == height)

@@ -2,6 +2,7 @@
 
 // The few places where JUCE 7 (Debian's 7.0.5) and JUCE 8 disagree on an API live here, so the
 // rest of the code compiles unchanged against both.
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace compat
@@ -30,6 +31,37 @@ inline juce::Font makeFont (const juce::Typeface::Ptr& face, float height)
     return font;
 }
 #endif
+
+// Identifies the pixel store behind a picture (JUCE 8 hands out a counted pointer, JUCE 7 a raw
+// one); only compared, never dereferenced.
+inline const void* pixelStoreOf (const juce::Image& image)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return image.getPixelData().get();
+#else
+    return image.getPixelData();
+#endif
+}
+
+// A writer that owns its stream on success. On failure the stream is left with the caller: JUCE 8's
+// options-based call leaves it untouched, and JUCE 7's raw-pointer call does not delete it either.
+inline std::unique_ptr<juce::AudioFormatWriter> createWavWriter (std::unique_ptr<juce::OutputStream>& stream,
+                                                                  double sampleRate, int numChannels, int bitsPerSample)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    const auto options = juce::AudioFormatWriterOptions{}
+                             .withSampleRate (sampleRate)
+                             .withNumChannels (numChannels)
+                             .withBitsPerSample (bitsPerSample);
+    return juce::WavAudioFormat().createWriterFor (stream, options);
+#else
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        stream.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
+    if (writer != nullptr)
+        stream.release();
+    return writer;
+#endif
+}
 
 // Registers the VST3 and LV2 hosting formats (whichever this build enabled).
 inline void addHostingFormats (juce::AudioPluginFormatManager& manager)

@@ -1,4 +1,5 @@
 #include "Renderer.h"
+#include "core/JuceCompat.h"
 #include "support/ProcessorHarness.h"
 #include "support/TempoPlayHead.h"
 
@@ -17,11 +18,9 @@ struct TempFolder
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate = 44100.0, int bits = 24)
 {
     file.deleteFile();
-    auto stream = file.createOutputStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        stream.get(), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    auto writer = compat::createWavWriter (stream, rate, audio.getNumChannels(), bits);
     ASSERT_NE (writer, nullptr);
-    stream.release();
     writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 

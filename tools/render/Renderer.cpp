@@ -1,5 +1,6 @@
 #include "Renderer.h"
 
+#include "core/JuceCompat.h"
 #include "core/MorvaneProcessor.h"
 #include "core/Parameters.h"
 #include "core/StateDocument.h"
@@ -190,18 +191,15 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
     juce::TemporaryFile temporary (options.output);
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
-        auto out = temporary.getFile().createOutputStream();
+        std::unique_ptr<juce::OutputStream> out (temporary.getFile().createOutputStream());
 
         if (out == nullptr)
             return fail ("cannot write " + describe (options.output));
 
-        writer.reset (juce::WavAudioFormat().createWriterFor (out.get(), sampleRate, (unsigned int) outputChannels, 32,
-                                                               {}, 0));
+        writer = compat::createWavWriter (out, sampleRate, outputChannels, 32);
 
         if (writer == nullptr)
             return fail ("cannot write " + describe (options.output));
-
-        out.release();
     }
 
     const auto bufferChannels = std::max (inputChannels, outputChannels);
