@@ -1,5 +1,6 @@
 #include "core/MorvaneProcessor.h"
 
+#include "core/Parameters.h"
 #include "core/StateDocument.h"
 #include "editor/MorvaneProcessorEditor.h"
 
@@ -36,6 +37,7 @@ MorvaneProcessor::MorvaneProcessor()
 
     tree.addParameterListener (paramId::lowCut, this);
     tree.addParameterListener (paramId::highCut, this);
+    readyParameterTree (tree);
 
     outputGain.setRampDurationSeconds (0.05);
 }

@@ -254,3 +254,28 @@ juce::AudioProcessorValueTreeState::ParameterLayout MorvaneProcessor::createPara
 
     return layout;
 }
+
+void readyParameterTree (juce::AudioProcessorValueTreeState& tree)
+{
+    struct Nobody final : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String&, float) override {}
+    } nobody;
+
+    for (auto* parameter : tree.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr)
+            continue;
+
+        // A list is set up by its first listener and stays set up when that one leaves.
+        tree.addParameterListener (ranged->paramID, &nobody);
+        tree.removeParameterListener (ranged->paramID, &nobody);
+
+        // The tree's first report of a value always reaches its listeners, which runs each list
+        // once; it also stores the parameter's snapped value, where JUCE 8 would otherwise keep
+        // the unsnapped default it starts from (Mix at 30.0000019 instead of 30).
+        ranged->sendValueChangedMessageToListeners (ranged->getValue());
+    }
+}

@@ -7,6 +7,13 @@
 // "Peak" + band number + suffix, e.g. peakParamId (2, "Gain") == "Peak2Gain".
 juce::String peakParamId (int band, const juce::String& suffix);
 
+// Brings every parameter of a freshly built tree to the state audio can rely on, on the thread
+// that built it: each raw value holds the parameter's own (snapped) value, and each parameter's
+// listener list is made ready, so the first host automation of a parameter allocates nothing on
+// the audio thread (JUCE 8's lists allocate on their first call, JUCE 7's never do). Listeners
+// added later join the ready lists.
+void readyParameterTree (juce::AudioProcessorValueTreeState& tree);
+
 // Factories of the peak-band parameters.
 namespace eq
 {

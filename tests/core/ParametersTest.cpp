@@ -44,6 +44,23 @@ TEST (Parameters, HostListsThirtyInTableOrderWithNames)
     EXPECT_EQ (peakParamId (2, "Gain"), "Peak2Gain");
 }
 
+// What the audio thread reads of a fresh instance is what the parameter holds, to the bit: a
+// failed preset load or a state saved at once would otherwise write back a different number.
+TEST (Parameters, RawValuesOfAFreshInstanceAreThePlainValuesExactly)
+{
+    MorvaneProcessor processor;
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        const auto plain = ranged->convertFrom0to1 (ranged->getValue());
+        EXPECT_EQ (processor.getTree().getRawParameterValue (ranged->paramID)->load(), plain) << ranged->paramID;
+    }
+
+    EXPECT_EQ (processor.getTree().getRawParameterValue ("Mix")->load(), 30.0f);
+}
+
 // Defaults and the normalised positions a host sees.
 struct DefaultCase
 {
