@@ -1,4 +1,5 @@
 #include "core/Parameters.h"
+#include "engine/ExactCompare.h"
 
 #include "core/MorvaneProcessor.h"
 
@@ -26,7 +27,7 @@ juce::String number (float value, int decimals)
 
 int decimalsOfStep (float step)
 {
-    if (step == 0.0f)
+    if (fp::equal (step, 0.0f))
         return 7;
 
     if (juce::approximatelyEqual (std::abs (step - std::floor (step)), 0.0f))
@@ -49,7 +50,7 @@ juce::String plain (float value, int decimals, int maximumLength)
 
 juce::String percent (float value, const juce::String& offWord)
 {
-    return value == 0.0f ? offWord : number (value, 1);
+    return fp::equal (value, 0.0f) ? offWord : number (value, 1);
 }
 
 juce::String frequency (float hz)

@@ -1,4 +1,5 @@
 #include "core/PeakBand.h"
+#include "engine/ExactCompare.h"
 
 #include "core/Parameters.h"
 
@@ -51,7 +52,7 @@ void PeakBand::parameterChanged (const juce::String& parameterID, float)
 
 void PeakBand::updateActive() noexcept
 {
-    active.store (on->load (std::memory_order_relaxed) > 0.5f && gain->load (std::memory_order_relaxed) != 0.0f,
+    active.store (on->load (std::memory_order_relaxed) > 0.5f && ! fp::equal (gain->load (std::memory_order_relaxed), 0.0f),
                   std::memory_order_relaxed);
 }
 

@@ -1,4 +1,5 @@
 #include "engine/DelayLoop.h"
+#include "engine/ExactCompare.h"
 
 #include "engine/CubicRead.h"
 #include "engine/SyncDivisions.h"
@@ -143,7 +144,7 @@ forcedinline void DelayLoop::startJumpWhenDue (double shortestSpacing) noexcept
         samplesSinceJump = 0;
         nextJumpOffset = (2.0 * random.nextDouble() - 1.0) * randomAmount * 0.2;
 
-        if (nextJumpOffset != jumpOffset)
+        if (! fp::equal (nextJumpOffset, jumpOffset))
             jumpFade = 0.0;
     }
 }
@@ -203,7 +204,7 @@ forcedinline void DelayLoop::writeStereo (float* frame, SamplePair y, SamplePair
     // there is mid - side.
     const double a = (double) p;
 
-    if (running.pong != running.liftedPong)
+    if (! fp::equal (running.pong, running.liftedPong))
     {
         running.liftedPong = running.pong;
         running.lift = 2.0 / std::sqrt ((double) running.pong * running.pong + 1.0) - 1.0;

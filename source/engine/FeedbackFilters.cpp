@@ -1,4 +1,5 @@
 #include "engine/FeedbackFilters.h"
+#include "engine/ExactCompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,7 @@ void FeedbackFilters::prepare (double newSampleRate)
 void FeedbackFilters::setCutFrequencies (float lowCutHz, float highCutHz, bool snap) noexcept
 {
     // Exact comparison on purpose: any new value from the host starts a glide.
-    if (lowCutHz != lastLowCut)
+    if (! fp::equal (lowCutHz, lastLowCut))
     {
         lowCutGlide.setTarget (logFrequency (lowCutHz));
 
@@ -80,7 +81,7 @@ void FeedbackFilters::setCutFrequencies (float lowCutHz, float highCutHz, bool s
         lastLowCut = lowCutHz;
     }
 
-    if (highCutHz != lastHighCut)
+    if (! fp::equal (highCutHz, lastHighCut))
     {
         highCutGlide.setTarget (logFrequency (highCutHz));
 

@@ -1,4 +1,5 @@
 #include "engine/PeakBandFilter.h"
+#include "engine/ExactCompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +43,7 @@ void PeakBandFilter::setTargets (bool on, float freqHz, float gainDb, float q) n
     targetGainDb = gainDb;
     targetQ = q;
 
-    const bool nowActive = on && gainDb != 0.0f;
+    const bool nowActive = on && ! fp::equal (gainDb, 0.0f);
 
     if (snapPending)
     {
@@ -98,7 +99,7 @@ void PeakBandFilter::process (juce::dsp::AudioBlock<float> block) noexcept
 void PeakBandFilter::processPiece (juce::dsp::AudioBlock<float> block, size_t numChannels) noexcept
 {
     const auto numSamples = block.getNumSamples();
-    const bool fading = fade != (active ? 1.0f : 0.0f);
+    const bool fading = ! fp::equal (fade, active ? 1.0f : 0.0f);
 
     if (fading)
         for (size_t ch = 0; ch < numChannels; ++ch)

@@ -1,4 +1,5 @@
 #include "engine/SmoothBypass.h"
+#include "engine/ExactCompare.h"
 
 void SmoothBypass::prepare (int blockSize, int channels, double sampleRate)
 {
@@ -20,7 +21,7 @@ bool SmoothBypass::beginBlock (juce::dsp::AudioBlock<float> block, bool enabled)
     numSamples = (int) block.getNumSamples();
     numChannels = std::min (dryCopy.getNumChannels(), (int) block.getNumChannels());
 
-    if (current != target)
+    if (! fp::equal (current, target))
     {
         // A piece that does not fit the copy switches at once at its end instead of fading.
         switching = dryCopy.getNumSamples() >= numSamples;

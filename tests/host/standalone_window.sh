@@ -18,22 +18,41 @@ picture=$2
 
 "$app" >/dev/null 2>&1 &
 pid=$!
+# Whatever fails below, the app must not outlive the test (it would hold the display open).
+trap 'kill -9 "$pid" 2>/dev/null || true' EXIT
+
+find_window() {
+    xwininfo -root -tree 2>/dev/null | awk '/"Morvane"/ && $NF ~ /\+/ { print $1; exit }'
+}
 
 window=""
 for _ in $(seq 1 150); do
-    window=$(xwininfo -root -tree 2>/dev/null | awk '/"Morvane"/ && $NF ~ /\+/ { print $1; exit }')
+    window=$(find_window)
     [[ -n "$window" ]] && break
     sleep 0.1
 done
 if [[ -z "$window" ]]; then
     echo "no Morvane window appeared" >&2
-    kill -9 "$pid" 2>/dev/null || true
     exit 1
 fi
 
-# Give it a few frames to draw its animations and the first layout.
+# Give it a few frames to draw its animations and the first layout. The framework may replace the
+# first native window while it sets the app up (JUCE 8 does under load), so the window is looked
+# up again for the picture.
 sleep 2
-import -window "$window" "$picture"
+captured=0
+for _ in 1 2 3; do
+    window=$(find_window)
+    if [[ -n "$window" ]] && import -window "$window" "$picture" 2>/dev/null; then
+        captured=1
+        break
+    fi
+    sleep 1
+done
+if ((captured == 0)); then
+    echo "could not take a picture of the Morvane window" >&2
+    exit 1
+fi
 
 read -r width height < <(identify -format '%w %h\n' "$picture")
 spread=$(convert "$picture" -colorspace Gray -format '%[fx:standard_deviation]' info:)
@@ -57,9 +76,9 @@ for _ in $(seq 1 100); do
 done
 if kill -0 "$pid" 2>/dev/null; then
     echo "the app did not quit" >&2
-    kill -9 "$pid"
     exit 1
 fi
+trap - EXIT
 wait "$pid" || { echo "the app quit with status $?" >&2; exit 1; }
 exit $status
 INNER
