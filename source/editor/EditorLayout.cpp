@@ -118,8 +118,6 @@ void MorvaneProcessorEditor::resized()
 
     frame.setBounds (truncated (Fl + 0.5 * K), truncated (eqTop + 0.15 * K), Fr - Fl,
                      truncated (mixKnob.getBottom() - L - 0.15 * K));
-    for (auto* layer : std::initializer_list<juce::Component*> { &spectrumAnalyzer, &frequencyCurve, &xyPad })
-        layer->setBounds (frame.getLocalBounds());
 
     const double lc = Gi + 0.5 * (frame.getX() - Gi);
     const double rc = frame.getRight() + 0.5 * truncated (0.2 * K + juce::roundToInt (w - G) - frame.getRight());

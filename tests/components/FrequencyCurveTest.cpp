@@ -1,5 +1,5 @@
 // The response shapes: when a cut filter counts as flat, what a switched-off band draws, and that
-// a change made on another thread (host automation) never recomputes there.
+// a change made on another thread (host automation) never recomputes there: the curve polls.
 
 #include "components/FrequencyCurve.h"
 #include "core/MorvaneProcessor.h"
@@ -63,6 +63,7 @@ TEST_F (GuiTest, BandSwitchedOffMakesNoBumpAndShowsItsSettingsWhenBackOn)
     EXPECT_LT (shapeHeight (curve.getPeakPath()), 1.0f);
 
     h.set ("Peak1On", 1.0f);
+    curve.refreshIfChanged();
     // +24 dB reaches the top edge (0.5 above it, as the curve is drawn half a pixel up).
     EXPECT_NEAR (curve.getPeakPath().getBounds().getY(), -0.5f, 1.0f);
 }
