@@ -44,7 +44,7 @@ private:
 
     std::atomic<bool> active { true };
     PeakBandFilter filter;
-    double sampleRate = 44100.0;
+    std::atomic<double> sampleRate { 44100.0 }; // published by prepare, read by the display
 
     std::atomic<int> changes { 0 };
     int changesShown = -1;
