@@ -96,20 +96,47 @@ TEST_F (GuiTest, SquareButtonShowsTheWholeRoundPicture)
     EXPECT_TRUE (sameImage (drawn, expected));
 }
 
+// The value text lights green with its hovered knob and stays grey on a disabled one, decided as
+// it is drawn: painting changes nothing on the knob.
 TEST_F (GuiTest, KnobValueBoxFollowsHoverAndDisabledKnobStaysGrey)
 {
     Look look;
     juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
     knob.setLookAndFeel (&look);
     knob.setBounds (0, 0, 90, 110);
+    knob.setValue (5.0);
+
+    // Text pixels in the value box below the knob picture: green ones and grey ones.
+    auto textPixels = [&knob] {
+        const auto before = knob.findColour (juce::Slider::textBoxTextColourId);
+        const auto picture = knob.createComponentSnapshot (knob.getLocalBounds());
+        EXPECT_EQ (knob.findColour (juce::Slider::textBoxTextColourId), before);
+
+        int green = 0, grey = 0;
+        for (int y = 90; y < 110; ++y)
+            for (int x = 0; x < 90; ++x)
+                if (const auto c = picture.getPixelAt (x, y); c.getAlpha() > 40)
+                {
+                    if (c.getGreen() > 120 && c.getRed() < 90)
+                        ++green;
+                    else if (c.getRed() > 100 && std::abs (c.getRed() - c.getGreen()) < 10)
+                        ++grey;
+                }
+        return std::pair { green, grey };
+    };
+
+    const auto plain = textPixels();
+    EXPECT_EQ (plain.first, 0);
+    EXPECT_GT (plain.second, 5);
 
     knob.getProperties().set (Look::drawAsHoveredProperty, true);
-    knob.createComponentSnapshot (knob.getLocalBounds());
-    EXPECT_EQ (knob.findColour (juce::Slider::textBoxTextColourId), juce::Colour (0xff20c858));
+    knob.repaint();
+    EXPECT_GT (textPixels().first, 5);
 
     knob.setEnabled (false);
-    knob.createComponentSnapshot (knob.getLocalBounds());
-    EXPECT_EQ (knob.findColour (juce::Slider::textBoxTextColourId), juce::Colour (0xff969798));
+    const auto disabled = textPixels();
+    EXPECT_EQ (disabled.first, 0);
+    EXPECT_GT (disabled.second, 5);
     knob.setLookAndFeel (nullptr);
 }
 
