@@ -48,7 +48,12 @@ INSTANTIATE_TEST_SUITE_P (Table, CutShape,
                                            CutCase { 48000.0, 10.0f, 22000.0f, true },
                                            CutCase { 44100.0, 10.0f, 8000.0f, false }, // the default high cut shows
                                            CutCase { 48000.0, 150.0f, 22000.0f, false },
-                                           CutCase { 96000.0, 10.0f, 22000.0f, true }));
+                                           CutCase { 96000.0, 10.0f, 22000.0f, true }),
+                          [] (const testing::TestParamInfo<CutCase>& info) {
+                              const auto& c = info.param;
+                              return std::to_string ((int) c.rate) + "Hz_LowCut" + std::to_string ((int) c.lowCutHz)
+                                     + "_HighCut" + std::to_string ((int) c.highCutHz);
+                          });
 
 TEST_F (GuiTest, BandSwitchedOffMakesNoBumpAndShowsItsSettingsWhenBackOn)
 {

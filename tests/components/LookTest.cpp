@@ -79,7 +79,11 @@ INSTANTIATE_TEST_SUITE_P (
                      ShapeCase { 201, 100, false, Family::grey, true },
                      ShapeCase { 202, 100, false, Family::green, true }, // wider: long pill
                      ShapeCase { 150, 100, false, Family::green, true }, // between square and 2:1: long pill's ends
-                     ShapeCase { 60, 100, false, Family::none, true }));  // narrower than high: only the highlight
+                     ShapeCase { 60, 100, false, Family::none, true }),  // narrower than high: only the highlight
+    [] (const testing::TestParamInfo<ShapeCase>& info) {
+        const auto& c = info.param;
+        return std::to_string (c.w) + "x" + std::to_string (c.h) + (c.wide ? "_wide" : "");
+    });
 
 TEST_F (GuiTest, SquareButtonShowsTheWholeRoundPicture)
 {
