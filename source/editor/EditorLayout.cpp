@@ -23,13 +23,8 @@ void MorvaneProcessorEditor::resized()
     look.labelFontHeight = 0.013f * (float) W;
 
     // Attached labels take their height from the font: place them again for the new one.
-    for (auto [label, knob] : { std::pair { &wowLabel, &wowKnob }, { &wideLabel, &wideKnob }, { &noiseLabel, &noiseKnob },
-                                { &driveLabel, &driveKnob }, { &delayLabel, &delayKnob }, { &feedbackLabel, &feedbackKnob },
-                                { &pongLabel, &pongKnob }, { &randomLabel, &randomKnob }, { &mixLabel, &mixKnob },
-                                { &outputLabel, &outputKnob }, { &lowCutLabel, &lowCutKnob }, { &highCutLabel, &highCutKnob },
-                                { &bandGainLabel, &bandGainKnob }, { &bandFreqLabel, &bandFreqKnob },
-                                { &bandQLabel, &bandQKnob } })
-        label->attachToComponent (knob, false);
+    for (const auto& row : knobRows())
+        row.label.attachToComponent (&row.knob, false);
 
     const auto w = (double) W, h = (double) H;
     backgroundGradient = juce::ColourGradient (juce::Colour (0xff96eba5), (float) (0.25 * w), (float) (0.06 * h),

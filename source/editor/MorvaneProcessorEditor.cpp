@@ -71,31 +71,13 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
     bind (driveTypeSelector, paramId::driveType);
     bind (noiseTypeSelector, paramId::noiseType);
 
-    struct KnobSetup
+    for (const auto& row : knobRows())
     {
-        juce::Slider& knob;
-        juce::Label& label;
-        const char* text;
-        const char* suffix;
-        const char* parameter;
-    };
-    const KnobSetup knobs[] = {
-        { wowKnob, wowLabel, "WOW", " %", paramId::wow },
-        { wideKnob, wideLabel, "WIDE", " %", paramId::wide },
-        { noiseKnob, noiseLabel, "NOISE", " %", paramId::noise },
-        { driveKnob, driveLabel, "DRIVE", " %", paramId::drive },
-        { delayKnob, delayLabel, "DELAY", "", paramId::delay },
-        { feedbackKnob, feedbackLabel, "FEEDBACK", " %", paramId::feedback },
-        { pongKnob, pongLabel, "PONG", " %", paramId::pong },
-        { randomKnob, randomLabel, "RANDOM", " %", paramId::random },
-        { mixKnob, mixLabel, "MIX", " %", paramId::mix },
-        { outputKnob, outputLabel, "OUTPUT", " dB", paramId::output },
-    };
-    for (const auto& k : knobs)
-    {
-        setupKnob (k.knob, k.suffix);
-        setupKnobLabel (k.label, k.text, k.knob);
-        bind (k.knob, k.parameter);
+        setupKnob (row.knob, row.suffix);
+        setupKnobLabel (row.label, row.text, row.knob);
+        row.knob.setTitle (row.title);
+        if (row.parameter != nullptr)
+            bind (row.knob, row.parameter);
     }
     delayKnob.textFromValueFunction = temposync::millisecondsText;
 
@@ -119,24 +101,11 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
     addAndMakeVisible (cutEqLabel);
     addAndMakeVisible (peakEqLabel);
 
-    setupKnob (lowCutKnob, " Hz");
-    setupKnobLabel (lowCutLabel, "LOW CUT", lowCutKnob);
-    bind (lowCutKnob, paramId::lowCut);
-    setupKnob (highCutKnob, " Hz");
-    setupKnobLabel (highCutLabel, "HIGH CUT", highCutKnob);
-    bind (highCutKnob, paramId::highCut);
-
     // The band knobs have fixed ranges (single-precision steps, as the band parameters use) and
     // a finer drag than the framework's default.
-    setupKnob (bandGainKnob, " dB");
-    setupKnobLabel (bandGainLabel, "GAIN", bandGainKnob);
     bandGainKnob.setRange (-24.0, 24.0, (double) 0.1f);
-    setupKnob (bandFreqKnob, " Hz");
-    setupKnobLabel (bandFreqLabel, "FREQ", bandFreqKnob);
     bandFreqKnob.setRange (20.0, 20000.0, 2.0);
     bandFreqKnob.setSkewFactor (0.2);
-    setupKnob (bandQKnob, "");
-    setupKnobLabel (bandQLabel, "Q", bandQKnob);
     bandQKnob.setRange ((double) 0.2f, 20.0, (double) 0.01f);
     bandQKnob.setSkewFactor (0.2);
     for (auto* knob : { &bandGainKnob, &bandFreqKnob, &bandQKnob })
@@ -193,12 +162,7 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
     const std::pair<juce::Component*, const char*> titles[] = {
         { &powerButton, "Power" }, { &freezeButton, "Freeze" }, { &syncButton, "Sync" }, { &tapButton, "Tap tempo" },
         { &eqOnButton, "EQ on" }, { &bandOnButton, "Band on" }, { &presetsButton, "Presets" },
-        { &previousPresetButton, "Previous preset" }, { &nextPresetButton, "Next preset" },
-        { &wowKnob, "Wow" }, { &wideKnob, "Wide" }, { &noiseKnob, "Noise" }, { &driveKnob, "Drive" },
-        { &delayKnob, "Delay" }, { &feedbackKnob, "Feedback" }, { &pongKnob, "Pong" }, { &randomKnob, "Random" },
-        { &mixKnob, "Mix" }, { &outputKnob, "Output" }, { &lowCutKnob, "Low cut" }, { &highCutKnob, "High cut" },
-        { &bandGainKnob, "Band gain" }, { &bandFreqKnob, "Band frequency" }, { &bandQKnob, "Band Q" },
-        { &delayDisplay, "Delay display" }, { &frame, "Equaliser display" },
+        { &previousPresetButton, "Previous preset" }, { &nextPresetButton, "Next preset" }, { &delayDisplay, "Delay display" }, { &frame, "Equaliser display" },
     };
     for (auto [component, title] : titles)
         component->setTitle (title);
@@ -265,6 +229,27 @@ void MorvaneProcessorEditor::setupKnobLabel (juce::Label& label, const juce::Str
     label.setText (text, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
     label.attachToComponent (&knob, false);
+}
+
+std::array<MorvaneProcessorEditor::KnobRow, 15> MorvaneProcessorEditor::knobRows()
+{
+    return { {
+        { wowKnob, wowLabel, "WOW", " %", paramId::wow, "Wow" },
+        { wideKnob, wideLabel, "WIDE", " %", paramId::wide, "Wide" },
+        { noiseKnob, noiseLabel, "NOISE", " %", paramId::noise, "Noise" },
+        { driveKnob, driveLabel, "DRIVE", " %", paramId::drive, "Drive" },
+        { delayKnob, delayLabel, "DELAY", "", paramId::delay, "Delay" },
+        { feedbackKnob, feedbackLabel, "FEEDBACK", " %", paramId::feedback, "Feedback" },
+        { pongKnob, pongLabel, "PONG", " %", paramId::pong, "Pong" },
+        { randomKnob, randomLabel, "RANDOM", " %", paramId::random, "Random" },
+        { mixKnob, mixLabel, "MIX", " %", paramId::mix, "Mix" },
+        { outputKnob, outputLabel, "OUTPUT", " dB", paramId::output, "Output" },
+        { lowCutKnob, lowCutLabel, "LOW CUT", " Hz", paramId::lowCut, "Low cut" },
+        { highCutKnob, highCutLabel, "HIGH CUT", " Hz", paramId::highCut, "High cut" },
+        { bandGainKnob, bandGainLabel, "GAIN", " dB", nullptr, "Band gain" },
+        { bandFreqKnob, bandFreqLabel, "FREQ", " Hz", nullptr, "Band frequency" },
+        { bandQKnob, bandQLabel, "Q", "", nullptr, "Band Q" },
+    } };
 }
 
 void MorvaneProcessorEditor::bind (juce::Slider& knob, const char* parameterId)

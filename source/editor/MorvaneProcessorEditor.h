@@ -64,6 +64,20 @@ private:
 
     void timerCallback() override { refreshControls(); }
 
+    // One row per knob: its label, suffix, parameter (none for the band knobs, which show the
+    // selected band) and name for screen readers. Creation, binding, titles and the labels'
+    // placement walk it.
+    struct KnobRow
+    {
+        juce::Slider& knob;
+        juce::Label& label;
+        const char* text;
+        const char* suffix;
+        const char* parameter;
+        const char* title;
+    };
+    std::array<KnobRow, 15> knobRows();
+
     // The binding of a bound control (nullptr for the others).
     ParameterBinding* bindingOf (const juce::Component& control) const;
     void bind (juce::Slider&, const char* parameterId);
