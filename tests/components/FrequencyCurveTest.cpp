@@ -17,6 +17,11 @@ struct CutCase
     bool flat;
 };
 
+void PrintTo (const CutCase& c, std::ostream* out)
+{
+    *out << c.rate << " Hz, low cut " << c.lowCutHz << " Hz, high cut " << c.highCutHz << " Hz";
+}
+
 class CutShape : public GuiTest, public ::testing::WithParamInterface<CutCase>
 {
 };

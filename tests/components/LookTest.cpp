@@ -49,6 +49,11 @@ struct ShapeCase
     bool highlighted; // whether hovering adds the highlight
 };
 
+void PrintTo (const ShapeCase& c, std::ostream* out)
+{
+    *out << c.w << " x " << c.h << (c.wide ? ", wide" : "");
+}
+
 class LookShapes : public GuiTest, public ::testing::WithParamInterface<ShapeCase>
 {
 };
