@@ -4,7 +4,6 @@
 
 PeakBand::PeakBand (juce::AudioProcessorValueTreeState& t, int bandNumber)
     : tree (t),
-      band (bandNumber),
       onId (peakParamId (bandNumber, "On")),
       freqId (peakParamId (bandNumber, "Freq")),
       gainId (peakParamId (bandNumber, "Gain")),

@@ -28,14 +28,11 @@ public:
     // Message thread only: the band's current peaking set, replaced as a whole when it changed.
     juce::dsp::IIR::Coefficients<float>::Ptr getCoefficients();
 
-    int getBandNumber() const noexcept { return band; }
-
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void updateActive() noexcept;
 
     juce::AudioProcessorValueTreeState& tree;
-    const int band;
     const juce::String onId, freqId, gainId, qId;
     std::atomic<float>* on = nullptr;
     std::atomic<float>* freq = nullptr;
