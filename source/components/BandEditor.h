@@ -1,8 +1,11 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "components/ParameterBinding.h"
 
-// The four controls of one peak band, attached to its parameters. The window never shows them: it
+#include <array>
+#include <memory>
+
+// The four controls of one peak band, bound to its parameters. The window never shows them: it
 // uses them as the per-band model behind its shared band knobs.
 class BandEditor : public juce::Component
 {
@@ -13,16 +16,19 @@ public:
     void paint (juce::Graphics&) override {}
     void resized() override {}
 
+    // Message thread: brings the four controls up to the parameters; true when any moved.
+    bool refresh();
+
     juce::ToggleButton onButton;
     juce::Slider freqSlider, gainSlider, qSlider;
 
-private:
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    // The binding behind a control, for edits that open a gesture before the control changes.
+    ParameterBinding& bindingOf (const juce::Component& control);
 
+private:
     juce::AudioProcessorValueTreeState& tree;
-    std::unique_ptr<ButtonAttachment> onAttachment;
-    std::unique_ptr<SliderAttachment> freqAttachment, gainAttachment, qAttachment;
+    std::unique_ptr<ButtonBinding> onAttachment;
+    std::unique_ptr<SliderBinding> freqAttachment, gainAttachment, qAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandEditor)
 };

@@ -5,7 +5,7 @@
 
 namespace
 {
-juce::StringArray listenedIds()
+juce::StringArray inputIds()
 {
     juce::StringArray ids;
     for (int band = 1; band <= 3; ++band)
@@ -41,41 +41,42 @@ FrequencyCurve::FrequencyCurve (MorvaneProcessor& p) : processor (p)
         cutPath.preallocateSpace (numPoints + 8);
     }
 
-    for (const auto& id : listenedIds())
-        processor.getTree().addParameterListener (id, this);
+    const auto ids = inputIds();
+    for (size_t i = 0; i < inputs.size(); ++i)
+        inputs[i] = processor.getTree().getParameter (ids[(int) i]);
+    onParameter = processor.getTree().getParameter (paramId::on);
+    eqOnParameter = processor.getTree().getParameter (paramId::eqOn);
+    shownGrey = switchedOff();
 
     startTimer (33);
 }
 
-FrequencyCurve::~FrequencyCurve()
+bool FrequencyCurve::switchedOff() const
 {
-    for (const auto& id : listenedIds())
-        processor.getTree().removeParameterListener (id, this);
+    return onParameter->getValue() < 0.5f || eqOnParameter->getValue() < 0.5f;
 }
 
-void FrequencyCurve::parameterChanged (const juce::String&, float)
+FrequencyCurve::~FrequencyCurve() = default;
+
+std::array<float, FrequencyCurve::numInputs> FrequencyCurve::currentInputs() const
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        updateCurve();
-        repaint();
-    }
-    else
-    {
-        changed.store (true, std::memory_order_release);
-    }
+    std::array<float, numInputs> now {};
+    for (size_t i = 0; i < inputs.size(); ++i)
+        now[i] = inputs[i]->getValue();
+    now.back() = (float) processor.displayChanges();
+    return now;
 }
 
 void FrequencyCurve::refreshIfChanged()
 {
-    if (changed.exchange (false, std::memory_order_acq_rel))
+    if (currentInputs() != shownInputs)
     {
         updateCurve();
         repaint();
     }
 
     // The shapes turn grey while the effect or the equaliser is off, whoever switched it.
-    const bool greyNow = processor.effectOff.load() || processor.eqOff.load();
+    const bool greyNow = switchedOff();
     if (greyNow != shownGrey)
     {
         shownGrey = greyNow;
@@ -85,8 +86,9 @@ void FrequencyCurve::refreshIfChanged()
 
 void FrequencyCurve::updateCurve()
 {
+    shownInputs = currentInputs();
     const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
+    const auto rate = processor.displaySampleRate();
     auto& tree = processor.getTree();
 
     const std::lock_guard<std::mutex> lock (curveLock);
@@ -152,7 +154,7 @@ void FrequencyCurve::paint (juce::Graphics& g)
 {
     const std::lock_guard<std::mutex> lock (curveLock);
 
-    if (processor.effectOff.load() || processor.eqOff.load())
+    if (shownGrey)
     {
         g.setColour (juce::Colour (0x33e6e6e6));
         g.fillPath (peakPath);

@@ -14,11 +14,10 @@ class MorvaneProcessor;
 // and one for the two cut filters, on the display's octave and +/-24 dB axes. It evaluates the
 // coefficient sets the processor publishes; it computes nothing about the filters itself.
 //
-// Host automation calls the listener on the audio thread, where it only notes that something
-// changed; the curve is recomputed on the message thread (at once when the change came from
-// there, otherwise at the next tick), so the audio thread never waits for a drawing.
+// It polls: every tick compares the band and cut parameters (and the processor's display change
+// count, which a new sample rate moves) with what the shapes were computed from, so no parameter
+// change ever calls into the window from the thread that made it.
 class FrequencyCurve : public juce::Component,
-                       private juce::AudioProcessorValueTreeState::Listener,
                        private juce::Timer
 {
 public:
@@ -31,8 +30,8 @@ public:
     // Evaluates the response at every frequency and rebuilds both shapes (message thread).
     void updateCurve();
 
-    // What the timer does: recompute after changes noted on another thread, and repaint when the
-    // effect or the equaliser was switched.
+    // What the timer does: recompute when a parameter the shapes depend on has changed, and
+    // repaint when the effect or the equaliser was switched.
     void refreshIfChanged();
 
     static constexpr int numPoints = 600;
@@ -45,8 +44,11 @@ public:
     const juce::Path& getCutPath() const noexcept { return cutPath; }
 
 private:
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback() override { refreshIfChanged(); }
+
+    // The values the shapes depend on: fourteen parameters and the display change count.
+    static constexpr int numInputs = 15;
+    std::array<float, numInputs> currentInputs() const;
 
     MorvaneProcessor& processor;
     juce::ColourGradient cutGradient, peakGradient;
@@ -55,7 +57,11 @@ private:
     std::vector<double> frequencies;
     std::array<std::vector<double>, 3> bandMagnitudes;
     std::vector<double> lowCutMagnitudes, highCutMagnitudes, peakProduct, cutProduct;
-    std::atomic<bool> changed { false };
+    std::array<juce::RangedAudioParameter*, numInputs - 1> inputs {};
+    juce::RangedAudioParameter* onParameter = nullptr;
+    juce::RangedAudioParameter* eqOnParameter = nullptr;
+    bool switchedOff() const;
+    std::array<float, numInputs> shownInputs {};
     bool shownGrey = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrequencyCurve)

@@ -48,7 +48,7 @@ Look::Look()
     liveLooks().push_back (this);
     juce::LookAndFeel::setDefaultLookAndFeel (this);
 
-    const std::pair<int, juce::uint32> colours[] = {
+    const std::pair<int, juce::uint32> palette[] = {
         { juce::Label::textColourId, 0xffd2d3d3 },
         { juce::PopupMenu::textColourId, 0xffd2d3d3 },
         { juce::PopupMenu::backgroundColourId, 0xd91a1a1a },
@@ -89,7 +89,7 @@ Look::Look()
         { juce::Slider::textBoxOutlineColourId, 0x00000000 },
     };
 
-    for (const auto& [id, argb] : colours)
+    for (const auto& [id, argb] : palette)
         setColour (id, juce::Colour (argb));
 
     using namespace MorvaneBinary;
@@ -175,6 +175,7 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
             drawPiece (g, image, R (0, 0, H, H), R (0, 0, h, h));
             drawPiece (g, image, R (W - H, 0, H, H), R (w - h, 0, h, h));
             drawPiece (g, image, R (H, 0, std::max (1, W - 2 * H), H), R (h, 0, w - 2 * h, h));
+            focusOf (g, button);
             return; // a wide button lights by its own picture, not by the highlight
         }
         case ButtonShape::round:
@@ -208,6 +209,13 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
     }
 
     hoverOverlay (g, button);
+    focusOf (g, button);
+}
+
+void Look::focusOf (juce::Graphics& g, const juce::Button& button)
+{
+    if (button.hasKeyboardFocus (false))
+        focusRing (g, button.getLocalBounds().toFloat().reduced (1.5f), button.getWidth() == button.getHeight());
 }
 
 void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
@@ -396,7 +404,8 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     if (hot)
         scaled.draw (g, knobGlowImage, { 0, d, width, width });
 
-    slider.setColour (juce::Slider::textBoxTextColourId, juce::Colour (hot ? 0xff20c858 : 0xff969798));
+    if (slider.hasKeyboardFocus (false))
+        focusRing (g, juce::Rectangle<int> (0, d, width, width).toFloat().reduced (0.04f * fw), true);
 
     // The value box's backing, drawn in the text box's place below the knob.
     const auto tbW = (float) slider.getTextBoxWidth(), tbH = (float) slider.getTextBoxHeight();
@@ -412,9 +421,44 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
 juce::Label* Look::createSliderTextBox (juce::Slider& slider)
 {
     auto* box = LookAndFeel_V4::createSliderTextBox (slider);
-    box->setColour (juce::Label::textColourId, juce::Colour (hovered (slider) ? 0xff20c858 : 0xff969798));
     box->setFont (font (box->getFont().getHeight() - 2.0f));
     return box;
+}
+
+void Look::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    // A knob's value box lights with its knob. The colour is decided here, from the knob's state,
+    // so that nothing has to be changed on the box (which would rebuild it) when the pointer moves.
+    const auto* knob = dynamic_cast<const juce::Slider*> (label.getParentComponent());
+    if (knob == nullptr || label.isBeingEdited())
+    {
+        LookAndFeel_V4::drawLabel (g, label);
+        return;
+    }
+
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+
+    const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+    const auto labelFont = getLabelFont (label);
+    g.setColour (juce::Colour (hovered (*knob) ? 0xff20c858 : 0xff969798).withMultipliedAlpha (alpha));
+    g.setFont (labelFont);
+
+    const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    g.drawFittedText (label.getText(), textArea, label.getJustificationType(),
+                      std::max (1, (int) ((float) textArea.getHeight() / labelFont.getHeight())),
+                      label.getMinimumHorizontalScale());
+
+    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    g.drawRect (label.getLocalBounds());
+}
+
+void Look::focusRing (juce::Graphics& g, juce::Rectangle<float> area, bool round)
+{
+    g.setColour (juce::Colour (0xffeca019));
+    if (round)
+        g.drawEllipse (area, 2.0f);
+    else
+        g.drawRoundedRectangle (area, 0.5f * std::min (area.getWidth(), area.getHeight()), 2.0f);
 }
 
 void Look::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW, int imageH,
@@ -454,4 +498,5 @@ void Look::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, i
     }
 
     hoverOverlay (g, button);
+    focusOf (g, button);
 }

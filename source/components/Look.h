@@ -37,6 +37,7 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
+    void drawLabel (juce::Graphics&, juce::Label&) override;
     void drawImageButton (juce::Graphics&, juce::Image*, int imageX, int imageY, int imageW, int imageH,
                           const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton&) override;
 
@@ -55,6 +56,10 @@ private:
     enum class ButtonShape { wide, round, pill, longPill, shortPill, none };
     static ButtonShape shapeOf (const juce::Button&);
     static void hoverOverlay (juce::Graphics&, const juce::Button&);
+
+    // The keyboard focus, drawn over a control in amber: a ring, or a rounded outline.
+    static void focusRing (juce::Graphics&, juce::Rectangle<float> area, bool round);
+    static void focusOf (juce::Graphics&, const juce::Button&);
 
     juce::Image faderThumbImage, knobImage, knobGlowImage, pillOffImage, pillOnImage, roundOffImage,
         roundOnImage, longPillOffImage, longPillOnImage;

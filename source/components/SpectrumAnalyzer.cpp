@@ -59,7 +59,10 @@ void SpectrumAnalyzer::tick()
     if (settleCountdown > 0)
     {
         if (--settleCountdown == 0)
+        {
             rebuildBinGroups();
+            updateShapes();
+        }
         return;
     }
 
@@ -86,15 +89,15 @@ void SpectrumAnalyzer::tick()
         historySlot = historySlot % 4 + 1;
     }
 
+    updateShapes();
     feed.clearNewBlock();
     repaint();
 }
 
-void SpectrumAnalyzer::paint (juce::Graphics& g)
+void SpectrumAnalyzer::updateShapes()
 {
-    if (! isVisible() || settleCountdown > 0)
-        return;
-
+    // One smoothing step per tick that brought audio, so the slow spectrum's speed is the
+    // timer's and not that of whatever else repaints the display.
     const auto w = (float) getWidth(), h = (float) getHeight();
     const juce::ScopedLock lock (pathLock);
 
@@ -131,14 +134,25 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
 
     glowPath.clear();
     glowStroke.createStrokedPath (glowPath, instantPath.createPathWithRoundedCorners (70.0f));
+    instantShape = instantPath.createPathWithRoundedCorners (25.0f);
+    smoothShape = smoothPath.createPathWithRoundedCorners (30.0f);
+}
+
+void SpectrumAnalyzer::paint (juce::Graphics& g)
+{
+    if (! isVisible() || settleCountdown > 0)
+        return;
+
+    const juce::ScopedLock lock (pathLock);
+
     g.setColour (juce::Colour (0x0d2a8949));
     g.fillPath (glowPath);
 
     g.setColour (juce::Colour (0x33757a77));
-    g.fillPath (instantPath.createPathWithRoundedCorners (25.0f));
+    g.fillPath (instantShape);
 
     g.setGradientFill (fillGradient);
-    g.fillPath (smoothPath.createPathWithRoundedCorners (30.0f));
+    g.fillPath (smoothShape);
 }
 
 void SpectrumAnalyzer::resized()

@@ -21,7 +21,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // One tick of the 33 ms timer; public so tests and the picture tool can drive it.
+    // One tick of the 33 ms timer; public so tests and the picture tool can drive it. It drains
+    // the feed and builds the shapes; painting only fills them.
     void tick();
 
     struct BinGroup
@@ -47,6 +48,7 @@ public:
 private:
     void timerCallback() override { tick(); }
     void rebuildBinGroups();
+    void updateShapes();
 
     AnalyserFeed& feed;
     std::function<double()> sampleRate;
@@ -57,7 +59,7 @@ private:
     juce::AudioBuffer<float> fftData { 1, 2 * fftSize };
     juce::AudioBuffer<float> spectrumHistory { 5, numBins };
     int historySlot = 1;
-    juce::Path smoothPath, instantPath, glowPath;
+    juce::Path smoothPath, instantPath, glowPath, instantShape, smoothShape;
     juce::PathStrokeType glowStroke { 10.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
     juce::CriticalSection pathLock;
     int numBinGroups = 0;

@@ -21,18 +21,12 @@ XYPad::XYPadHandle::XYPadHandle (XYPad& ownerToUse, juce::RangedAudioParameter& 
       horizontalParameter (horizontal),
       verticalParameter (vertical),
       prmChangedCallback ([this] (float) {
+          shown = { horizontalParameter.getValue(), verticalParameter.getValue() };
           const auto w = (float) owner.getWidth(), h = (float) owner.getHeight();
-          position.x = horizontalParameter.getValue() * w;
-          position.y = h - verticalParameter.getValue() * h;
+          position.x = shown.first * w;
+          position.y = h - shown.second * h;
           owner.repaint();
-      }),
-      horizontalAttachment (horizontal, [this] (float v) { prmChangedCallback (v); }),
-      verticalAttachment (vertical, [this] (float v) { prmChangedCallback (v); })
-{
-}
-
-XYPad::CutHandle::CutHandle (XYPad& owner, juce::RangedAudioParameter& p)
-    : parameter (p), attachment (p, [&owner] (float) { owner.repaint(); })
+      })
 {
 }
 
@@ -52,8 +46,24 @@ void XYPad::addCutHandle (juce::RangedAudioParameter* parameter)
     if (parameter == nullptr)
         return;
 
-    cutHandles.push_back (std::make_unique<CutHandle> (*this, *parameter));
+    cutHandles.push_back ({ *parameter, parameter->getValue() });
     repaint();
+}
+
+void XYPad::refresh()
+{
+    for (auto& handle : handles)
+        if (handle->shown != std::pair { handle->horizontalParameter.getValue(), handle->verticalParameter.getValue() })
+            handle->prmChangedCallback (0.0f);
+
+    for (auto& cut : cutHandles)
+    {
+        if (const auto now = cut.parameter.getValue(); now != cut.shown)
+        {
+            cut.shown = now;
+            repaint();
+        }
+    }
 }
 
 juce::Point<float> XYPad::cutHandlePosition (float hz, float width, float height)
@@ -65,8 +75,7 @@ juce::Point<float> XYPad::cutHandlePosition (float hz, float width, float height
 
 juce::Point<float> XYPad::positionOf (const CutHandle& cut) const
 {
-    const auto hz = cut.parameter.convertFrom0to1 (cut.parameter.getValue());
-    return cutHandlePosition (hz, (float) getWidth(), (float) getHeight());
+    return cutHandlePosition (cut.parameter.convertFrom0to1 (cut.shown), (float) getWidth(), (float) getHeight());
 }
 
 void XYPad::setNotifying (juce::RangedAudioParameter& parameter, float normalised)
@@ -76,8 +85,6 @@ void XYPad::setNotifying (juce::RangedAudioParameter& parameter, float normalise
 
 void XYPad::resized()
 {
-    // Place every handle for the new size from its parameters' current values. Only the pad's own
-    // handles are told: re-sending the values to every listener would reach the host as edits.
     for (auto& handle : handles)
         handle->prmChangedCallback (0.0f);
 }
@@ -86,12 +93,12 @@ void XYPad::mouseDown (const juce::MouseEvent& e)
 {
     const auto m = e.position;
 
-    for (auto& cut : cutHandles)
+    for (size_t i = 0; i < cutHandles.size(); ++i)
     {
-        if (hits (positionOf (*cut), m))
+        if (hits (positionOf (cutHandles[i]), m))
         {
-            draggedCutHandle = cut.get();
-            cut->parameter.beginChangeGesture();
+            draggedCutHandle = (int) i;
+            cutHandles[i].parameter.beginChangeGesture();
             repaint();
             return;
         }
@@ -99,33 +106,23 @@ void XYPad::mouseDown (const juce::MouseEvent& e)
 
     const auto pixel = e.getPosition().toFloat();
 
-    for (auto& handle : handles)
+    for (size_t i = 0; i < handles.size(); ++i)
     {
-        if (! hits (handle->position, pixel))
+        auto& handle = *handles[i];
+        if (! hits (handle.position, pixel))
             continue;
 
-        activeHandle = handle.get();
-        handle->horizontalParameter.beginChangeGesture();
-        handle->verticalParameter.beginChangeGesture();
+        activeHandle = &handle;
+        handle.horizontalParameter.beginChangeGesture();
+        handle.verticalParameter.beginChangeGesture();
+        lastPosition = handle.position;
+
+        // The band is the handle's own: two bands at one frequency stay two bands.
+        selectedHandleIndex = (int) i;
+        if (onSelect)
+            onSelect ((int) i);
+
         repaint();
-        lastPosition = handle->position;
-
-        for (size_t i = 0; i < handlePositions.size(); ++i)
-        {
-            if (handlePositions[i].x == handle->position.x)
-            {
-                selectedHandleIndex = (int) i;
-                break;
-            }
-        }
-
-        // Two writes that end where they started: the gain does not move, but everything that
-        // follows the band (the window's band knobs) hears about the click and shows this band.
-        // The position is taken before the first write, which moves the handle.
-        const auto h = (float) getHeight();
-        const auto y = handle->position.y;
-        setNotifying (handle->verticalParameter, 1.0f - (y - 0.1f) / h);
-        setNotifying (handle->verticalParameter, 1.0f - y / h);
         return;
     }
 }
@@ -135,11 +132,11 @@ void XYPad::mouseDrag (const juce::MouseEvent& e)
     const auto m = e.position;
     const auto w = (float) getWidth(), h = (float) getHeight();
 
-    if (draggedCutHandle != nullptr)
+    if (draggedCutHandle >= 0)
     {
         const auto a = juce::jlimit (0.0f, 1.0f, m.x / w);
         const auto hz = (float) (eqaxis::lowestHz * std::pow (2.0, eqaxis::octaves * a));
-        auto& parameter = draggedCutHandle->parameter;
+        auto& parameter = cutHandles[(size_t) draggedCutHandle].parameter;
         setNotifying (parameter, parameter.convertTo0to1 (hz));
     }
     else if (activeHandle != nullptr)
@@ -153,15 +150,17 @@ void XYPad::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
+    // The pad's own edits show at once, without waiting for the window's timer.
+    refresh();
     repaint();
 }
 
 void XYPad::mouseUp (const juce::MouseEvent&)
 {
-    if (draggedCutHandle != nullptr)
+    if (draggedCutHandle >= 0)
     {
-        draggedCutHandle->parameter.endChangeGesture();
-        draggedCutHandle = nullptr;
+        cutHandles[(size_t) draggedCutHandle].parameter.endChangeGesture();
+        draggedCutHandle = -1;
         repaint();
     }
     else if (activeHandle != nullptr)
@@ -182,38 +181,31 @@ void XYPad::mouseMove (const juce::MouseEvent&)
 
 void XYPad::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    auto reset = [this] (juce::RangedAudioParameter& parameter, float normalised) {
+        parameter.beginChangeGesture();
+        setNotifying (parameter, normalised);
+        parameter.endChangeGesture();
+        refresh();
+    };
+
     for (auto& cut : cutHandles)
     {
-        if (hits (positionOf (*cut), e.position))
+        if (hits (positionOf (cut), e.position))
         {
-            cut->parameter.beginChangeGesture();
-            setNotifying (cut->parameter, cut->parameter.getDefaultValue());
-            cut->parameter.endChangeGesture();
+            reset (cut.parameter, cut.parameter.getDefaultValue());
             return;
         }
     }
 
     if (activeHandle != nullptr)
-    {
-        activeHandle->verticalParameter.beginChangeGesture();
-        setNotifying (activeHandle->verticalParameter, 0.5f);
-        activeHandle->verticalParameter.endChangeGesture();
-    }
+        reset (activeHandle->verticalParameter, 0.5f);
 }
 
 void XYPad::paint (juce::Graphics& g)
 {
-    handleDots.clear();
-    handlePositions.clear();
-
-    for (auto& handle : handles)
-    {
-        handlePositions.push_back (handle->position);
-        handleDots.addEllipse (ring (handle->position, 8.0f));
-    }
-
     g.setColour (juce::Colour (0xfffafbfb));
-    g.fillPath (handleDots);
+    for (auto& handle : handles)
+        g.fillEllipse (ring (handle->position, 8.0f));
 
     if (activeHandle != nullptr)
     {
@@ -225,23 +217,23 @@ void XYPad::paint (juce::Graphics& g)
         g.drawEllipse (ring (activeHandle->position, 18.0f), 3.0f);
     }
 
-    for (auto& cut : cutHandles)
+    for (size_t i = 0; i < cutHandles.size(); ++i)
     {
-        const auto p = positionOf (*cut);
+        const auto p = positionOf (cutHandles[i]);
         g.setColour (juce::Colour (0xb2eda119));
         g.fillEllipse (ring (p, 14.0f));
 
-        if (cut.get() == draggedCutHandle)
+        if ((int) i == draggedCutHandle)
             g.drawEllipse (ring (p, 18.0f), 3.0f);
     }
 
     // The selection mark, last so it sits on top; an index outside the handles marks nothing.
-    if (selectedHandleIndex < 0 || selectedHandleIndex >= (int) handlePositions.size())
+    if (selectedHandleIndex < 0 || selectedHandleIndex >= (int) handles.size())
         return;
 
-    lastPosition = handlePositions[(size_t) selectedHandleIndex];
+    const auto selected = handles[(size_t) selectedHandleIndex]->position;
     g.setColour (juce::Colour (0xbf2ad563));
-    g.drawEllipse (ring (lastPosition, 13.5f), 5.0f);
+    g.drawEllipse (ring (selected, 13.5f), 5.0f);
     g.setColour (juce::Colour (0xffd2d3d3));
-    g.drawEllipse (ring (lastPosition, 9.0f), 5.0f);
+    g.drawEllipse (ring (selected, 9.0f), 5.0f);
 }

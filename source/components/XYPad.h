@@ -9,8 +9,9 @@
 
 // The mouse layer over the equaliser display: one dot per peak band (frequency across, gain up
 // and down) and a handle for each cut filter on a fixed line. Dragging changes the parameters
-// through the host-aware interface, with gestures; changes from anywhere else move the handles.
-// It also remembers which peak was clicked last, which the window's band knobs follow.
+// through the host-aware interface, with gestures; changes from anywhere else move the handles at
+// the next refresh(), which the window's timer calls. A click on a peak selects it and says so
+// through onSelect; the window's band knobs follow the selection.
 class XYPad : public juce::Component
 {
 public:
@@ -24,11 +25,12 @@ public:
         juce::Point<float> position;
         juce::RangedAudioParameter& horizontalParameter;
         juce::RangedAudioParameter& verticalParameter;
+
+        // Places the handle from its parameters' current values and repaints the pad.
         std::function<void (float)> prmChangedCallback;
 
-    private:
-        // Declared after the callback they call: they are made last and destroyed first.
-        juce::ParameterAttachment horizontalAttachment, verticalAttachment;
+        // The normalised values the position was last placed from.
+        std::pair<float, float> shown { -1.0f, -1.0f };
     };
 
     using ParameterPair = std::pair<juce::RangedAudioParameter*, juce::RangedAudioParameter*>;
@@ -37,6 +39,9 @@ public:
     ~XYPad() override;
 
     void addCutHandle (juce::RangedAudioParameter* parameter);
+
+    // Message thread: moves the handles whose parameters changed since the last call.
+    void refresh();
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -54,14 +59,16 @@ public:
     // The peak whose values the window's band knobs show; the window keeps it within the handles.
     int selectedHandleIndex = 0;
 
+    // Called with the peak's index when a click selects it.
+    std::function<void (int)> onSelect;
+
     static constexpr float hitRadius = 9.0f;
 
 private:
     struct CutHandle
     {
-        CutHandle (XYPad& owner, juce::RangedAudioParameter& parameter);
         juce::RangedAudioParameter& parameter;
-        juce::ParameterAttachment attachment;
+        float shown = -1.0f;
     };
 
     juce::Point<float> positionOf (const CutHandle&) const;
@@ -69,11 +76,9 @@ private:
 
     std::vector<std::unique_ptr<XYPadHandle>> handles;
     XYPadHandle* activeHandle = nullptr;
-    juce::Path handleDots;
-    std::vector<juce::Point<float>> handlePositions;
     juce::Point<float> lastPosition;
-    std::vector<std::unique_ptr<CutHandle>> cutHandles;
-    CutHandle* draggedCutHandle = nullptr;
+    std::vector<CutHandle> cutHandles;
+    int draggedCutHandle = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XYPad)
 };

@@ -67,9 +67,6 @@ void MorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     mainMixer.setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
     mainMixer.reset();
 
-    cutChangesShown = -1;
-    updateCutCoefficients();
-
     drive.prepare (spec);
 
     delayLoop.prepare (spec);
@@ -93,6 +90,16 @@ void MorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     totalOutputChannels = outputs;
 
     analyserFeed.prepare (sampleRate);
+
+    preparedRate.store (sampleRate, std::memory_order_relaxed);
+    cutChanges.fetch_add (1, std::memory_order_relaxed);
+    preparations.fetch_add (1, std::memory_order_release);
+}
+
+double MorvaneProcessor::displaySampleRate() const noexcept
+{
+    const auto rate = preparedRate.load (std::memory_order_relaxed);
+    return rate > 0.0 ? rate : 44100.0;
 }
 
 void MorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -162,7 +169,10 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
         preStage.endBlock (work);
     }
 
-    if (delayStage.beginBlock (work, ! off))
+    // The display sees the delayed signal while the delay stage runs (fades included), the
+    // untouched input once it has settled off: one push per piece either way.
+    const bool delayRuns = delayStage.beginBlock (work, ! off);
+    if (delayRuns)
     {
         mainMixer.pushDrySamples (work);
 
@@ -188,7 +198,7 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
         delayStage.endBlock (work);
     }
 
-    if (off)
+    if (! delayRuns)
         analyserFeed.push (work, mainInputChannels);
 
     if (outputStage.beginBlock (work, ! off))
@@ -241,7 +251,7 @@ void MorvaneProcessor::updateCutCoefficients()
         return;
 
     cutChangesShown = changes;
-    const auto rate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    const auto rate = displaySampleRate();
     lowCutCoefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, raw (paramId::lowCutIndex), 0.7071f);
     highCutCoefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (rate, raw (paramId::highCutIndex), 0.7071f);
 }

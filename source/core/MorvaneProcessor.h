@@ -66,9 +66,16 @@ public:
 
 
     // Display coefficient sets of the cut filters, rebuilt here on the message thread when a cut
-    // parameter has changed since the last call (the audio thread never builds them).
+    // parameter or the sample rate has changed since the last call. Neither the audio thread nor
+    // prepareToPlay builds them: prepare only publishes the rate and counts a change.
     juce::dsp::IIR::Coefficients<float>::Ptr getLowCutCoefficients();
     juce::dsp::IIR::Coefficients<float>::Ptr getHighCutCoefficients();
+
+    // What the displays read instead of the host-facing sample rate, which prepareToPlay writes
+    // unguarded: the last prepared rate (44100 before the first prepare), and a count that moves
+    // with every prepare, so a window rebuilds what depends on the rate.
+    double displaySampleRate() const noexcept;
+    int displayChanges() const noexcept { return preparations.load (std::memory_order_acquire); }
 
     std::atomic<float> hostBpm { 120.0f };
 
@@ -102,6 +109,8 @@ private:
     juce::dsp::IIR::Coefficients<float>::Ptr highCutCoefficients;
     std::atomic<int> cutChanges { 0 };
     int cutChangesShown = -1;
+    std::atomic<double> preparedRate { 0.0 };
+    std::atomic<int> preparations { 0 };
 
     juce::AudioBuffer<float> eqScratch;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> eqStageMix { 1.0f };

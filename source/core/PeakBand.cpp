@@ -5,7 +5,6 @@
 
 PeakBand::PeakBand (juce::AudioProcessorValueTreeState& t, int bandNumber)
     : tree (t),
-      band (bandNumber),
       onId (peakParamId (bandNumber, "On")),
       freqId (peakParamId (bandNumber, "Freq")),
       gainId (peakParamId (bandNumber, "Gain")),
@@ -30,9 +29,9 @@ PeakBand::~PeakBand()
 
 void PeakBand::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = spec.sampleRate;
     filter.prepare (spec);
-    changes.fetch_add (1, std::memory_order_relaxed);
+    sampleRate.store (spec.sampleRate, std::memory_order_relaxed);
+    changes.fetch_add (1, std::memory_order_release);
 }
 
 void PeakBand::process (juce::dsp::AudioBlock<float> block) noexcept
@@ -58,12 +57,12 @@ void PeakBand::updateActive() noexcept
 
 juce::dsp::IIR::Coefficients<float>::Ptr PeakBand::getCoefficients()
 {
-    const auto seen = changes.load (std::memory_order_relaxed);
+    const auto seen = changes.load (std::memory_order_acquire);
 
     if (seen != changesShown || coefficients == nullptr)
     {
         changesShown = seen;
-        const auto c = PeakBandFilter::peakCoefficients (sampleRate, freq->load(), gain->load(), q->load());
+        const auto c = PeakBandFilter::peakCoefficients (sampleRate.load (std::memory_order_relaxed), freq->load(), gain->load(), q->load());
         coefficients = new juce::dsp::IIR::Coefficients<float> (c[0], c[1], c[2], 1.0f, c[3], c[4]);
     }
 

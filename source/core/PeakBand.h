@@ -28,14 +28,11 @@ public:
     // Message thread only: the band's current peaking set, replaced as a whole when it changed.
     juce::dsp::IIR::Coefficients<float>::Ptr getCoefficients();
 
-    int getBandNumber() const noexcept { return band; }
-
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void updateActive() noexcept;
 
     juce::AudioProcessorValueTreeState& tree;
-    const int band;
     const juce::String onId, freqId, gainId, qId;
     std::atomic<float>* on = nullptr;
     std::atomic<float>* freq = nullptr;
@@ -44,7 +41,7 @@ private:
 
     std::atomic<bool> active { true };
     PeakBandFilter filter;
-    double sampleRate = 44100.0;
+    std::atomic<double> sampleRate { 44100.0 }; // published by prepare, read by the display
 
     std::atomic<int> changes { 0 };
     int changesShown = -1;

@@ -52,6 +52,10 @@ DelayDisplay::DelayDisplay (const DelayHistory& historyToShow, juce::AudioProces
     for (auto& group : particleGroups)
         group.ensureStorageAllocated (maxParticles);
 
+    // Room for the most rows: the shapes are rebuilt in place at every tick.
+    for (auto& shape : repeatShapes)
+        shape.preallocateSpace (4 * maxRows + 16);
+
     startTimer (33);
 }
 
@@ -71,6 +75,8 @@ void DelayDisplay::resized()
     const auto x = (float) w / 730.0f;
     screenArea = { 123.0f * x, 141.0f * x, std::max (0.0f, 481.0f * x), std::max (0.0f, 731.0f * x) };
     screenCorner = 38.0f * x;
+    screenShape.clear();
+    screenShape.addRoundedRectangle (screenArea, screenCorner);
 
     // Twice the component's size: sharp on screens up to 200 %.
     scaledBezel.clear();
@@ -88,6 +94,8 @@ void DelayDisplay::resized()
     for (int y = 0; y < 64; ++y)
         for (int xx = 0; xx < 64; ++xx)
             grainTile.setPixelAt (xx, y, juce::Colours::white.withAlpha ((juce::uint8) seeded.nextInt (12)));
+
+    prepareFrame();
 }
 
 void DelayDisplay::tick()
@@ -114,6 +122,7 @@ void DelayDisplay::tick()
     }
 
     scrollPhase -= std::floor (scrollPhase);
+    prepareFrame();
     repaint();
 }
 
@@ -172,16 +181,8 @@ void DelayDisplay::buildRepeatPath (juce::Path& path, int n, float W, float H, f
     }
 }
 
-void DelayDisplay::paint (juce::Graphics& g)
+void DelayDisplay::prepareFrame()
 {
-    scaledBezel.draw (g, bezelImage, getLocalBounds());
-
-    juce::Graphics::ScopedSaveState saved (g);
-    juce::Path screen;
-    screen.addRoundedRectangle (screenArea, screenCorner);
-    g.reduceClipRegion (screen);
-    g.addTransform (juce::AffineTransform::translation (screenArea.getX(), screenArea.getY()));
-
     const auto W = screenArea.getWidth(), H = screenArea.getHeight();
     const auto a = std::min (0.4f * H, W);
     const auto halfW = 0.5f * W;
@@ -212,16 +213,15 @@ void DelayDisplay::paint (juce::Graphics& g)
     for (int i = 0; i < n; ++i)
         peak = std::max ({ peak, levelsL[(size_t) i], levelsR[(size_t) i] });
 
-    const auto waveColour = juce::Colour (0xff20c858).interpolatedWith (juce::Colour (0xffebd78c), 0.6f * driveAmount);
+    waveColour = juce::Colour (0xff20c858).interpolatedWith (juce::Colour (0xffebd78c), 0.6f * driveAmount);
 
-    // Particles, one fill per shade.
+    // Particles, one list per shade.
     const int count = particleCount (feedbackAmount);
     lastParticleCount = count;
     const auto base = std::max (0.022f * a, 1.0f);
     const auto stretch = particleStretch (shownDelayMs);
     const auto spread = wideAmount * 0.7f + 1.0f;
-    const auto particleColour = frozenView ? juce::Colours::white
-                                           : juce::Colour (0xfffafbfb).interpolatedWith (waveColour, 0.4f);
+    particleColour = frozenView ? juce::Colours::white : juce::Colour (0xfffafbfb).interpolatedWith (waveColour, 0.4f);
 
     for (auto& group : particleGroups)
         group.clear();
@@ -239,6 +239,29 @@ void DelayDisplay::paint (juce::Graphics& g)
         particleGroups[(size_t) p.shade].addWithoutMerging ({ cx - 0.5f * pw, cy - 0.5f * ph, pw, ph });
     }
 
+    // The repeats: one blob per delay period, alternating sides, with a glow in two wider layers.
+    showRepeats = peak > 0.01f;
+    if (showRepeats)
+    {
+        countNow = (double) (unsigned int) (frozenView ? frozenPointsWritten : written);
+        swing = (0.35f * (W - a) + a) * (0.08f * feedbackAmount + 0.14f);
+
+        const float extras[] = { 0.2f * a, 0.09f * a, 0.0f };
+        for (size_t layer = 0; layer < repeatShapes.size(); ++layer)
+            buildRepeatPath (repeatShapes[layer], n, W, H, a, extras[layer]);
+    }
+}
+
+void DelayDisplay::paint (juce::Graphics& g)
+{
+    scaledBezel.draw (g, bezelImage, getLocalBounds());
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (screenShape);
+    g.addTransform (juce::AffineTransform::translation (screenArea.getX(), screenArea.getY()));
+
+    const auto W = screenArea.getWidth(), H = screenArea.getHeight();
+
     for (int s = 0; s < 6; ++s)
     {
         if (particleGroups[(size_t) s].isEmpty())
@@ -248,27 +271,15 @@ void DelayDisplay::paint (juce::Graphics& g)
         g.fillRectList (particleGroups[(size_t) s]);
     }
 
-    // The repeats: one blob per delay period, alternating sides, with a glow in two wider layers.
-    if (peak > 0.01f)
+    if (showRepeats)
     {
-        countNow = (double) (unsigned int) (frozenView ? frozenPointsWritten : written);
-        swing = (0.35f * (W - a) + a) * (0.08f * feedbackAmount + 0.14f);
-
-        juce::Path shape;
-        const float extras[] = { 0.2f * a, 0.09f * a, 0.0f };
-        for (int layer = 0; layer < 3; ++layer)
-        {
-            buildRepeatPath (shape, n, W, H, a, extras[layer]);
-
-            if (layer == 0)
-                g.setColour (waveColour.withAlpha ((juce::uint8) 0x0f));
-            else if (layer == 1)
-                g.setColour (waveColour.withAlpha ((juce::uint8) 0x1f));
-            else
-                g.setGradientFill (juce::ColourGradient (waveColour.withAlpha ((juce::uint8) 0x80), 0.0f, 0.0f,
-                                                         waveColour.withAlpha ((juce::uint8) 0xf2), 0.0f, H, false));
-            g.fillPath (shape);
-        }
+        g.setColour (waveColour.withAlpha ((juce::uint8) 0x0f));
+        g.fillPath (repeatShapes[0]);
+        g.setColour (waveColour.withAlpha ((juce::uint8) 0x1f));
+        g.fillPath (repeatShapes[1]);
+        g.setGradientFill (juce::ColourGradient (waveColour.withAlpha ((juce::uint8) 0x80), 0.0f, 0.0f,
+                                                 waveColour.withAlpha ((juce::uint8) 0xf2), 0.0f, H, false));
+        g.fillPath (repeatShapes[2]);
     }
 
     if (noiseAmount > 0.0f)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/ScaledPictures.h"
-#include "engine/DelayLoop.h"
+#include "engine/DelayHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,13 +19,14 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // One 33 ms tick of the animation; public so tests and the picture tool can step it.
+    // One 33 ms tick of the animation; public so tests and the picture tool can step it. It reads
+    // the line's history and prepares the whole frame; painting only draws what it prepared.
     void tick();
 
     static constexpr int maxParticles = 3000;
     static constexpr int maxRows = 512;
 
-    // What the last paint drew, for tests.
+    // What the last prepared frame holds, for tests.
     int drawnParticles() const noexcept { return lastParticleCount; }
     float shownSpan() const noexcept { return lastSpan; }
     int rowCount() const noexcept { return lastRows; }
@@ -41,6 +42,7 @@ public:
 private:
     void timerCallback() override { tick(); }
     void buildRepeatPath (juce::Path&, int rows, float W, float H, float a, float extra) const;
+    void prepareFrame();
 
     struct Particle
     {
@@ -75,9 +77,13 @@ private:
     std::atomic<float>* random = nullptr;
     std::atomic<float>* freeze = nullptr;
 
-    // Per paint: what the repeat shapes need besides the levels.
+    // Per frame: what the repeat shapes need besides the levels, and what paint draws.
     double countNow = 0.0, span = 0.0, perDelay = 1.0;
     float swing = 0.0f;
+    juce::Path screenShape;
+    std::array<juce::Path, 3> repeatShapes;
+    bool showRepeats = false;
+    juce::Colour waveColour, particleColour;
 
     int lastParticleCount = 0;
     float lastSpan = 0.0f;

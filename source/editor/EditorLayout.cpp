@@ -23,13 +23,8 @@ void MorvaneProcessorEditor::resized()
     look.labelFontHeight = 0.013f * (float) W;
 
     // Attached labels take their height from the font: place them again for the new one.
-    for (auto [label, knob] : { std::pair { &wowLabel, &wowKnob }, { &wideLabel, &wideKnob }, { &noiseLabel, &noiseKnob },
-                                { &driveLabel, &driveKnob }, { &delayLabel, &delayKnob }, { &feedbackLabel, &feedbackKnob },
-                                { &pongLabel, &pongKnob }, { &randomLabel, &randomKnob }, { &mixLabel, &mixKnob },
-                                { &outputLabel, &outputKnob }, { &lowCutLabel, &lowCutKnob }, { &highCutLabel, &highCutKnob },
-                                { &bandGainLabel, &bandGainKnob }, { &bandFreqLabel, &bandFreqKnob },
-                                { &bandQLabel, &bandQKnob } })
-        label->attachToComponent (knob, false);
+    for (const auto& row : knobRows())
+        row.label.attachToComponent (&row.knob, false);
 
     const auto w = (double) W, h = (double) H;
     backgroundGradient = juce::ColourGradient (juce::Colour (0xff96eba5), (float) (0.25 * w), (float) (0.06 * h),
@@ -118,8 +113,6 @@ void MorvaneProcessorEditor::resized()
 
     frame.setBounds (truncated (Fl + 0.5 * K), truncated (eqTop + 0.15 * K), Fr - Fl,
                      truncated (mixKnob.getBottom() - L - 0.15 * K));
-    for (auto* layer : std::initializer_list<juce::Component*> { &spectrumAnalyzer, &frequencyCurve, &xyPad })
-        layer->setBounds (frame.getLocalBounds());
 
     const double lc = Gi + 0.5 * (frame.getX() - Gi);
     const double rc = frame.getRight() + 0.5 * truncated (0.2 * K + juce::roundToInt (w - G) - frame.getRight());

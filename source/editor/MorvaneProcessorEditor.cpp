@@ -22,11 +22,8 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
       processor (p),
       browser (t),
       delayDisplay (p.getDelayLoop().getHistory(), t),
-      spectrumAnalyzer (p.analyserFeed, [&p] { return p.getSampleRate(); }),
-      frequencyCurve (p),
-      xyPad ({ { t.getParameter (peakParamId (1, "Freq")), t.getParameter (peakParamId (1, "Gain")) },
-               { t.getParameter (peakParamId (2, "Freq")), t.getParameter (peakParamId (2, "Gain")) },
-               { t.getParameter (peakParamId (3, "Freq")), t.getParameter (peakParamId (3, "Gain")) } })
+      frame (p),
+      xyPad (frame.pad)
 {
     for (int band = 0; band < 3; ++band)
         bandEditors[(size_t) band] = std::make_unique<BandEditor> (tree, band + 1);
@@ -67,39 +64,20 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
                                                           &eqOnButton, &presetsButton })
         b->setClickingTogglesState (true);
 
-    onAttachment = std::make_unique<ButtonAttachment> (tree, paramId::on, powerButton);
-    freezeAttachment = std::make_unique<ButtonAttachment> (tree, paramId::freeze, freezeButton);
-    syncAttachment = std::make_unique<ButtonAttachment> (tree, paramId::sync, syncButton);
-    eqOnAttachment = std::make_unique<ButtonAttachment> (tree, paramId::eqOn, eqOnButton);
-    driveTypeAttachment = std::make_unique<SliderAttachment> (tree, paramId::driveType, driveTypeSelector);
-    noiseTypeAttachment = std::make_unique<SliderAttachment> (tree, paramId::noiseType, noiseTypeSelector);
+    bind (powerButton, paramId::on);
+    bind (freezeButton, paramId::freeze);
+    bind (syncButton, paramId::sync);
+    bind (eqOnButton, paramId::eqOn);
+    bind (driveTypeSelector, paramId::driveType);
+    bind (noiseTypeSelector, paramId::noiseType);
 
-    struct KnobSetup
+    for (const auto& row : knobRows())
     {
-        juce::Slider& knob;
-        juce::Label& label;
-        const char* text;
-        const char* suffix;
-        const char* parameter;
-        std::unique_ptr<SliderAttachment>& attachment;
-    };
-    const KnobSetup knobs[] = {
-        { wowKnob, wowLabel, "WOW", " %", paramId::wow, wowAttachment },
-        { wideKnob, wideLabel, "WIDE", " %", paramId::wide, wideAttachment },
-        { noiseKnob, noiseLabel, "NOISE", " %", paramId::noise, noiseAttachment },
-        { driveKnob, driveLabel, "DRIVE", " %", paramId::drive, driveAttachment },
-        { delayKnob, delayLabel, "DELAY", "", paramId::delay, delayAttachment },
-        { feedbackKnob, feedbackLabel, "FEEDBACK", " %", paramId::feedback, feedbackAttachment },
-        { pongKnob, pongLabel, "PONG", " %", paramId::pong, pongAttachment },
-        { randomKnob, randomLabel, "RANDOM", " %", paramId::random, randomAttachment },
-        { mixKnob, mixLabel, "MIX", " %", paramId::mix, mixAttachment },
-        { outputKnob, outputLabel, "OUTPUT", " dB", paramId::output, outputAttachment },
-    };
-    for (const auto& k : knobs)
-    {
-        setupKnob (k.knob, k.suffix);
-        setupKnobLabel (k.label, k.text, k.knob);
-        k.attachment = std::make_unique<SliderAttachment> (tree, k.parameter, k.knob);
+        setupKnob (row.knob, row.suffix);
+        setupKnobLabel (row.label, row.text, row.knob);
+        row.knob.setTitle (row.title);
+        if (row.parameter != nullptr)
+            bind (row.knob, row.parameter);
     }
     delayKnob.textFromValueFunction = temposync::millisecondsText;
 
@@ -107,6 +85,7 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
     for (auto* knob : { &wowKnob, &wideKnob, &noiseKnob, &driveKnob, &pongKnob, &randomKnob })
     {
         knob->onValueChange = [this, knob] { percentSuffix (*knob); };
+        bindingOf (*knob)->onShow = knob->onValueChange;
         percentSuffix (*knob);
     }
 
@@ -122,69 +101,49 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
     addAndMakeVisible (cutEqLabel);
     addAndMakeVisible (peakEqLabel);
 
-    setupKnob (lowCutKnob, " Hz");
-    setupKnobLabel (lowCutLabel, "LOW CUT", lowCutKnob);
-    lowCutAttachment = std::make_unique<SliderAttachment> (tree, paramId::lowCut, lowCutKnob);
-    setupKnob (highCutKnob, " Hz");
-    setupKnobLabel (highCutLabel, "HIGH CUT", highCutKnob);
-    highCutAttachment = std::make_unique<SliderAttachment> (tree, paramId::highCut, highCutKnob);
-
     // The band knobs have fixed ranges (single-precision steps, as the band parameters use) and
     // a finer drag than the framework's default.
-    setupKnob (bandGainKnob, " dB");
-    setupKnobLabel (bandGainLabel, "GAIN", bandGainKnob);
     bandGainKnob.setRange (-24.0, 24.0, (double) 0.1f);
-    setupKnob (bandFreqKnob, " Hz");
-    setupKnobLabel (bandFreqLabel, "FREQ", bandFreqKnob);
     bandFreqKnob.setRange (20.0, 20000.0, 2.0);
     bandFreqKnob.setSkewFactor (0.2);
-    setupKnob (bandQKnob, "");
-    setupKnobLabel (bandQLabel, "Q", bandQKnob);
     bandQKnob.setRange ((double) 0.2f, 20.0, (double) 0.01f);
     bandQKnob.setSkewFactor (0.2);
     for (auto* knob : { &bandGainKnob, &bandFreqKnob, &bandQKnob })
+    {
         knob->setMouseDragSensitivity (520);
+
+        // The slider's own number format (the decimals its step implies), the same in every locale.
+        knob->textFromValueFunction = [knob] (double v) {
+            const auto decimals = knob->getNumDecimalPlacesToDisplay();
+            return decimals > 0 ? paramText::number ((float) v, decimals) : juce::String (juce::roundToInt (v));
+        };
+        knob->updateText();
+    }
 
     logoImage = embedded (MorvaneBinary::logo_png, MorvaneBinary::logo_pngSize);
 
+    // Sync changes, the window's own or the host's, reconfigure the delay knob.
     syncButton.onClick = [this] { updateDelayKnobForSync(); };
+    bindingOf (syncButton)->onShow = syncButton.onClick;
 
-    for (int band = 0; band < 3; ++band)
-        bandEditors[(size_t) band]->gainSlider.onValueChange = [this, band] {
-            if (xyPad.selectedHandleIndex == band)
-                showBandInKnobs (band);
-        };
+    forwardBandKnob (bandGainKnob, &BandEditor::gainSlider);
+    forwardBandKnob (bandFreqKnob, &BandEditor::freqSlider);
+    forwardBandKnob (bandQKnob, &BandEditor::qSlider);
 
-    const std::pair<juce::Slider*, juce::Slider BandEditor::*> bandKnobs[] = {
-        { &bandGainKnob, &BandEditor::gainSlider },
-        { &bandFreqKnob, &BandEditor::freqSlider },
-        { &bandQKnob, &BandEditor::qSlider },
-    };
-    for (auto [knob, slider] : bandKnobs)
-        knob->onValueChange = [this, knob = knob, slider = slider] {
-            if (isUnderPointer (*knob))
-                ((*bandEditors[(size_t) selectedBand()]).*slider).setValue (knob->getValue(), juce::sendNotificationAsync);
-        };
-
+    // The selected band's on button; the binder's updates come without notification, so only an
+    // edit in the window arrives here.
     bandOnButton.onClick = [this] {
-        if (isUnderPointer (bandOnButton))
-            bandEditors[(size_t) selectedBand()]->onButton.setToggleState (bandOnButton.getToggleState(),
-                                                                            juce::sendNotification);
-    };
-    eqOnButton.onClick = [this] {
-        if (isUnderPointer (eqOnButton))
-            processor.eqOff = ! eqOnButton.getToggleState();
-    };
-    powerButton.onClick = [this] {
-        if (isUnderPointer (powerButton))
-            processor.effectOff = ! powerButton.getToggleState();
+        bandEditors[(size_t) selectedBand()]->onButton.setToggleState (bandOnButton.getToggleState(),
+                                                                        juce::sendNotification);
     };
 
     updateDelayKnobForSync();
 
     noiseTypeSelector.onValueChange = [this] { noiseTypeChanged(); };
+    bindingOf (noiseTypeSelector)->onShow = noiseTypeSelector.onValueChange;
     noiseTypeChanged();
     driveTypeSelector.onValueChange = [this] { driveTypeChanged(); };
+    bindingOf (driveTypeSelector)->onShow = driveTypeSelector.onValueChange;
     driveTypeChanged();
 
     // TAP lights while held and counts on the press.
@@ -198,20 +157,12 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
     setPaintingIsUnclipped (true);
 
     addAndMakeVisible (frame);
-    frame.addAndMakeVisible (spectrumAnalyzer);
-    frame.addAndMakeVisible (frequencyCurve);
-    frame.addAndMakeVisible (xyPad);
 
     // Names for screen readers; the knobs' values come from their parameters' texts.
     const std::pair<juce::Component*, const char*> titles[] = {
         { &powerButton, "Power" }, { &freezeButton, "Freeze" }, { &syncButton, "Sync" }, { &tapButton, "Tap tempo" },
         { &eqOnButton, "EQ on" }, { &bandOnButton, "Band on" }, { &presetsButton, "Presets" },
-        { &previousPresetButton, "Previous preset" }, { &nextPresetButton, "Next preset" },
-        { &wowKnob, "Wow" }, { &wideKnob, "Wide" }, { &noiseKnob, "Noise" }, { &driveKnob, "Drive" },
-        { &delayKnob, "Delay" }, { &feedbackKnob, "Feedback" }, { &pongKnob, "Pong" }, { &randomKnob, "Random" },
-        { &mixKnob, "Mix" }, { &outputKnob, "Output" }, { &lowCutKnob, "Low cut" }, { &highCutKnob, "High cut" },
-        { &bandGainKnob, "Band gain" }, { &bandFreqKnob, "Band frequency" }, { &bandQKnob, "Band Q" },
-        { &delayDisplay, "Delay display" }, { &frame, "Equaliser display" },
+        { &previousPresetButton, "Previous preset" }, { &nextPresetButton, "Next preset" }, { &delayDisplay, "Delay display" }, { &frame, "Equaliser display" },
     };
     for (auto [component, title] : titles)
         component->setTitle (title);
@@ -224,18 +175,38 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
 
     processor.analyserFeed.setEnabled (true);
 
-    xyPad.addCutHandle (tree.getParameter (paramId::lowCut));
-    xyPad.addCutHandle (tree.getParameter (paramId::highCut));
-
     xyPad.selectedHandleIndex = 0;
+    xyPad.onSelect = [this] (int band) { showBandInKnobs (band); };
     showBandInKnobs (0);
+
+    // Every knob and button takes the keyboard, Tab visiting them in reading order.
+    const juce::Component* readingOrder[] = {
+        &previousPresetButton, &presetsButton, &nextPresetButton, &powerButton, &wowKnob, &wideKnob, &syncButton,
+        &tapButton, &freezeButton, &pongKnob, &outputKnob, &delayKnob, &feedbackKnob, &noiseKnob, &driveKnob,
+        &randomKnob, &mixKnob, &eqOnButton, &lowCutKnob, &highCutKnob, &bandGainKnob, &bandOnButton, &bandQKnob,
+        &bandFreqKnob,
+    };
+    int order = 0;
+    for (auto* c : readingOrder)
+    {
+        auto& control = *const_cast<juce::Component*> (c);
+        control.setWantsKeyboardFocus (true);
+        control.setExplicitFocusOrder (++order);
+        control.addKeyListener (&keys);
+    }
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+
+    startTimer (33);
 }
 
 MorvaneProcessorEditor::~MorvaneProcessorEditor()
 {
     juce::PopupMenu::dismissAllActiveMenus();
     stopTimer();
-    onAttachment.reset();
+    bindings.clear();
+
+    for (auto* c : getChildren())
+        c->removeKeyListener (&keys);
 
     for (auto* knob : { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob, &delayKnob, &driveKnob, &noiseKnob })
         knob->removeMouseListener (this);
@@ -260,6 +231,76 @@ void MorvaneProcessorEditor::setupKnobLabel (juce::Label& label, const juce::Str
     label.attachToComponent (&knob, false);
 }
 
+std::array<MorvaneProcessorEditor::KnobRow, 15> MorvaneProcessorEditor::knobRows()
+{
+    return { {
+        { wowKnob, wowLabel, "WOW", " %", paramId::wow, "Wow" },
+        { wideKnob, wideLabel, "WIDE", " %", paramId::wide, "Wide" },
+        { noiseKnob, noiseLabel, "NOISE", " %", paramId::noise, "Noise" },
+        { driveKnob, driveLabel, "DRIVE", " %", paramId::drive, "Drive" },
+        { delayKnob, delayLabel, "DELAY", "", paramId::delay, "Delay" },
+        { feedbackKnob, feedbackLabel, "FEEDBACK", " %", paramId::feedback, "Feedback" },
+        { pongKnob, pongLabel, "PONG", " %", paramId::pong, "Pong" },
+        { randomKnob, randomLabel, "RANDOM", " %", paramId::random, "Random" },
+        { mixKnob, mixLabel, "MIX", " %", paramId::mix, "Mix" },
+        { outputKnob, outputLabel, "OUTPUT", " dB", paramId::output, "Output" },
+        { lowCutKnob, lowCutLabel, "LOW CUT", " Hz", paramId::lowCut, "Low cut" },
+        { highCutKnob, highCutLabel, "HIGH CUT", " Hz", paramId::highCut, "High cut" },
+        { bandGainKnob, bandGainLabel, "GAIN", " dB", nullptr, "Band gain" },
+        { bandFreqKnob, bandFreqLabel, "FREQ", " Hz", nullptr, "Band frequency" },
+        { bandQKnob, bandQLabel, "Q", "", nullptr, "Band Q" },
+    } };
+}
+
+void MorvaneProcessorEditor::bind (juce::Slider& knob, const char* parameterId)
+{
+    bindings.push_back (std::make_unique<SliderBinding> (knob, *tree.getParameter (parameterId)));
+}
+
+void MorvaneProcessorEditor::bind (juce::Button& button, const char* parameterId)
+{
+    bindings.push_back (std::make_unique<ButtonBinding> (button, *tree.getParameter (parameterId)));
+}
+
+ParameterBinding* MorvaneProcessorEditor::bindingOf (const juce::Component& control) const
+{
+    for (const auto& binding : bindings)
+    {
+        const auto* slider = dynamic_cast<const SliderBinding*> (binding.get());
+        const auto* button = dynamic_cast<const ButtonBinding*> (binding.get());
+        if ((slider != nullptr && &slider->slider == &control) || (button != nullptr && &button->button == &control))
+            return binding.get();
+    }
+    return nullptr;
+}
+
+void MorvaneProcessorEditor::forwardBandKnob (juce::Slider& knob, juce::Slider BandEditor::*bandSlider)
+{
+    // The knob has its own range; the selected band's model slider carries the parameter. A drag
+    // is one gesture on that band's parameter, any other edit (keys, accessibility) one of its own.
+    auto binding = [this, bandSlider]() -> ParameterBinding& {
+        auto& band = *bandEditors[(size_t) selectedBand()];
+        return band.bindingOf (band.*bandSlider);
+    };
+    knob.onDragStart = [binding] { binding().beginGesture(); };
+    knob.onDragEnd = [binding] { binding().endGesture(); };
+    knob.onValueChange = [this, &knob, bandSlider] {
+        ((*bandEditors[(size_t) selectedBand()]).*bandSlider).setValue (knob.getValue(), juce::sendNotificationSync);
+    };
+}
+
+void MorvaneProcessorEditor::refreshControls()
+{
+    for (auto& binding : bindings)
+        binding->refresh();
+
+    for (int band = 0; band < 3; ++band)
+        if (bandEditors[(size_t) band]->refresh() && band == selectedBand())
+            showBandInKnobs (band);
+
+    frame.refresh();
+}
+
 void MorvaneProcessorEditor::percentSuffix (juce::Slider& knob)
 {
     knob.setTextValueSuffix (knob.getValue() == 0.0 ? "" : " %");
@@ -282,7 +323,6 @@ void MorvaneProcessorEditor::driveTypeChanged()
     if (t >= 5)
         t = 0;
 
-    processor.getDrive().requestType (t);
     driveLabel.setText (names[juce::jlimit (0, 4, t)], juce::dontSendNotification);
     driveLabel.setColour (juce::Label::textColourId, juce::Colour (t > 0 ? activeGreen : labelGrey));
     driveLabel.setJustificationType (juce::Justification::centredTop);
@@ -324,6 +364,11 @@ void MorvaneProcessorEditor::updateDelayKnobForSync()
         delayLabel.setText ("DELAY", juce::dontSendNotification);
     }
 
+    // A new range re-snaps the knob's value silently: show the parameter's own value again, so the
+    // knob never shows (or starts a drag from) a value the parameter does not have.
+    if (auto* binding = bindingOf (delayKnob))
+        binding->showAgain();
+
     delayKnob.setTextValueSuffix (sync ? "" : " ms");
     delayKnob.updateText();
     delayLabel.setJustificationType (juce::Justification::centredTop);
@@ -348,14 +393,13 @@ void MorvaneProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (e.eventComponent == &driveKnob)
     {
-        auto t = processor.getDrive().requestedType();
+        auto t = (int) driveTypeSelector.getValue();
         t = t < 4 ? t + 1 : 0;
-        processor.getDrive().requestType (t);
-        driveTypeSelector.setValue (t, juce::sendNotification);
+        driveTypeSelector.setValue (t, juce::sendNotificationSync);
     }
     else if (e.eventComponent == &noiseKnob)
     {
-        noiseTypeSelector.setValue ((int) (noiseTypeSelector.getValue() + 1.0) % 4, juce::sendNotification);
+        noiseTypeSelector.setValue ((int) (noiseTypeSelector.getValue() + 1.0) % 4, juce::sendNotificationSync);
     }
     else if (e.eventComponent == &delayKnob)
     {

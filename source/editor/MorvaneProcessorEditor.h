@@ -1,11 +1,10 @@
 #pragma once
 
 #include "components/BandEditor.h"
-#include "components/Frame.h"
-#include "components/FrequencyCurve.h"
+#include "components/ControlKeys.h"
+#include "components/ParameterBinding.h"
+#include "components/EqualiserDisplay.h"
 #include "components/Look.h"
-#include "components/SpectrumAnalyzer.h"
-#include "components/XYPad.h"
 #include "core/MorvaneProcessor.h"
 #include "editor/DelayDisplay.h"
 #include "editor/TapTempo.h"
@@ -18,9 +17,12 @@
 // The plug-in window. It owns every control, binds them to the parameters, owns the delay display
 // and the equaliser display, and places everything (EditorLayout.cpp). Resizable at 3:2; the
 // processor keeps its last size for the next opening.
+//
+// Nothing a parameter change does on its own thread reaches the window: the window's timer polls
+// the parameters and brings the controls up to them (refreshControls), and the controls' own edits
+// go back as gestures on the message thread.
 class MorvaneProcessorEditor : public juce::AudioProcessorEditor,
-                               public juce::Slider::Listener,
-                               public juce::Timer
+                               private juce::Timer
 {
 public:
     MorvaneProcessorEditor (MorvaneProcessor& processor, juce::AudioProcessorValueTreeState& tree);
@@ -36,11 +38,13 @@ public:
     // Loads band b's values (0..2) into the shared band knobs and on button, without notification.
     void showBandInKnobs (int band);
 
+    // What the timer does: every control shows its parameter's current value.
+    void refreshControls();
+
     // A press of TAP.
     void tapPressed();
 
-    // Where a callback writes into the processor or a band, only a user's pointer may trigger it,
-    // so values set by the host or a preset never travel back. Tests replace the pointer test.
+    // The PRESETS menu opens only for a user's pointer. Tests replace the pointer test.
     std::function<bool (const juce::Component&)> isUnderPointer = [] (const juce::Component& c) {
         return c.isMouseOverOrDragging();
     };
@@ -58,9 +62,27 @@ public:
 private:
     friend struct EditorAccess; // the tests' view of the controls
 
-    void sliderValueChanged (juce::Slider*) override {}
-    void timerCallback() override {}
+    void timerCallback() override { refreshControls(); }
 
+    // One row per knob: its label, suffix, parameter (none for the band knobs, which show the
+    // selected band) and name for screen readers. Creation, binding, titles and the labels'
+    // placement walk it.
+    struct KnobRow
+    {
+        juce::Slider& knob;
+        juce::Label& label;
+        const char* text;
+        const char* suffix;
+        const char* parameter;
+        const char* title;
+    };
+    std::array<KnobRow, 15> knobRows();
+
+    // The binding of a bound control (nullptr for the others).
+    ParameterBinding* bindingOf (const juce::Component& control) const;
+    void bind (juce::Slider&, const char* parameterId);
+    void bind (juce::Button&, const char* parameterId);
+    void forwardBandKnob (juce::Slider& knob, juce::Slider BandEditor::*bandSlider);
     void setupKnob (juce::Slider& knob, const juce::String& suffix);
     void setupKnobLabel (juce::Label& label, const juce::String& text, juce::Slider& knob);
     void percentSuffix (juce::Slider& knob);
@@ -102,23 +124,16 @@ private:
     juce::Slider bandFreqKnob, bandGainKnob, bandQKnob;
     juce::Label bandFreqLabel, bandGainLabel, bandQLabel;
 
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    std::unique_ptr<ButtonAttachment> onAttachment, freezeAttachment, syncAttachment;
-    std::unique_ptr<SliderAttachment> wowAttachment, wideAttachment, noiseAttachment, driveAttachment,
-        driveTypeAttachment, noiseTypeAttachment, delayAttachment, feedbackAttachment, pongAttachment,
-        outputAttachment, randomAttachment, mixAttachment;
-    std::unique_ptr<ButtonAttachment> eqOnAttachment;
-    std::unique_ptr<SliderAttachment> lowCutAttachment, highCutAttachment;
+    // One per bound control, made after the controls and released before them.
+    std::vector<std::unique_ptr<ParameterBinding>> bindings;
+    ControlKeys keys;
 
     juce::TextButton presetsButton, previousPresetButton, nextPresetButton;
     juce::PopupMenu presetMenu;
     juce::Component presetMenuAnchor;
 
-    Frame frame;
-    SpectrumAnalyzer spectrumAnalyzer;
-    FrequencyCurve frequencyCurve;
-    XYPad xyPad;
+    EqualiserDisplay frame;
+    XYPad& xyPad; // the display's
     std::array<std::unique_ptr<BandEditor>, 3> bandEditors;
     juce::Image textureImage;
 

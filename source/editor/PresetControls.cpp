@@ -5,8 +5,9 @@
 void MorvaneProcessorEditor::setupPresetButtons()
 {
     // "Mix" survives a preset: the browser reads it from, and gives it back through, the Mix knob.
-    browser.readMix = [this] { return (float) mixKnob.getValue(); };
-    browser.writeMix = [this] (float value) { mixKnob.setValue (value, juce::sendNotificationAsync); };
+    // The parameter itself, not the knob: the knob catches up only at the window's next tick.
+    browser.readMix = [this] { return tree.getRawParameterValue (paramId::mix)->load(); };
+    browser.writeMix = [this] (float value) { bindingOf (mixKnob)->setPlainValue (value); };
 
     previousPresetButton.onClick = [this] {
         browser.arrowClicked (-1);

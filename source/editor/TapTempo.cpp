@@ -1,5 +1,6 @@
 #include "editor/TapTempo.h"
 
+#include "core/Parameters.h"
 #include "engine/SyncDivisions.h"
 
 std::optional<double> TapTempo::press (double nowMs)
@@ -71,6 +72,6 @@ juce::NormalisableRange<double> knobRange (const juce::NormalisableRange<float>&
 
 juce::String millisecondsText (double value)
 {
-    return value < 100.0 ? juce::String (value, 1) : juce::String (value, 0);
+    return paramText::number ((float) value, value < 100.0 ? 1 : 0);
 }
 } // namespace temposync

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DelayHistory.h"
 #include "engine/FeedbackFilters.h"
 #include "engine/SamplePair.h"
 
@@ -14,21 +15,6 @@
 // transport, drifts and jumps when asked to, can follow the host tempo, cross its repeats from side
 // to side and hold its contents. Everything written passes a soft limiter; everything read passes
 // the feedback filters and a DC blocker. It also keeps a short peak history for the display.
-
-// What the delay display reads while the audio thread writes it: one point per 2.5 ms, the peak
-// of what went into the line. A slot is written before the counter that announces it, so a reader
-// that loads the counter first sees complete points; a slot being replaced while it is read only
-// shows one row wrong for one frame. The slots are relaxed atomics (plain moves on x86), so that
-// reading them while they are written is defined behaviour.
-struct DelayHistory
-{
-    static constexpr int size = 2048;
-
-    std::array<std::atomic<float>, size> left {}, right {};
-    std::atomic<int> writeIndex { 0 };    // the next slot to write
-    std::atomic<int> pointsWritten { 0 }; // a running count
-    std::atomic<float> targetDelayMs { 0.0f }; // the clamped target, written once per piece
-};
 
 class DelayLoop
 {

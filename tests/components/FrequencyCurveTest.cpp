@@ -1,5 +1,5 @@
 // The response shapes: when a cut filter counts as flat, what a switched-off band draws, and that
-// a change made on another thread (host automation) never recomputes there.
+// a change made on another thread (host automation) never recomputes there: the curve polls.
 
 #include "components/FrequencyCurve.h"
 #include "core/MorvaneProcessor.h"
@@ -16,6 +16,11 @@ struct CutCase
     float lowCutHz, highCutHz;
     bool flat;
 };
+
+void PrintTo (const CutCase& c, std::ostream* out)
+{
+    *out << c.rate << " Hz, low cut " << c.lowCutHz << " Hz, high cut " << c.highCutHz << " Hz";
+}
 
 class CutShape : public GuiTest, public ::testing::WithParamInterface<CutCase>
 {
@@ -48,7 +53,12 @@ INSTANTIATE_TEST_SUITE_P (Table, CutShape,
                                            CutCase { 48000.0, 10.0f, 22000.0f, true },
                                            CutCase { 44100.0, 10.0f, 8000.0f, false }, // the default high cut shows
                                            CutCase { 48000.0, 150.0f, 22000.0f, false },
-                                           CutCase { 96000.0, 10.0f, 22000.0f, true }));
+                                           CutCase { 96000.0, 10.0f, 22000.0f, true }),
+                          [] (const testing::TestParamInfo<CutCase>& info) {
+                              const auto& c = info.param;
+                              return std::to_string ((int) c.rate) + "Hz_LowCut" + std::to_string ((int) c.lowCutHz)
+                                     + "_HighCut" + std::to_string ((int) c.highCutHz);
+                          });
 
 TEST_F (GuiTest, BandSwitchedOffMakesNoBumpAndShowsItsSettingsWhenBackOn)
 {
@@ -63,6 +73,7 @@ TEST_F (GuiTest, BandSwitchedOffMakesNoBumpAndShowsItsSettingsWhenBackOn)
     EXPECT_LT (shapeHeight (curve.getPeakPath()), 1.0f);
 
     h.set ("Peak1On", 1.0f);
+    curve.refreshIfChanged();
     // +24 dB reaches the top edge (0.5 above it, as the curve is drawn half a pixel up).
     EXPECT_NEAR (curve.getPeakPath().getBounds().getY(), -0.5f, 1.0f);
 }

@@ -49,6 +49,11 @@ struct ShapeCase
     bool highlighted; // whether hovering adds the highlight
 };
 
+void PrintTo (const ShapeCase& c, std::ostream* out)
+{
+    *out << c.w << " x " << c.h << (c.wide ? ", wide" : "");
+}
+
 class LookShapes : public GuiTest, public ::testing::WithParamInterface<ShapeCase>
 {
 };
@@ -79,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P (
                      ShapeCase { 201, 100, false, Family::grey, true },
                      ShapeCase { 202, 100, false, Family::green, true }, // wider: long pill
                      ShapeCase { 150, 100, false, Family::green, true }, // between square and 2:1: long pill's ends
-                     ShapeCase { 60, 100, false, Family::none, true }));  // narrower than high: only the highlight
+                     ShapeCase { 60, 100, false, Family::none, true }),  // narrower than high: only the highlight
+    [] (const testing::TestParamInfo<ShapeCase>& info) {
+        const auto& c = info.param;
+        return std::to_string (c.w) + "x" + std::to_string (c.h) + (c.wide ? "_wide" : "");
+    });
 
 TEST_F (GuiTest, SquareButtonShowsTheWholeRoundPicture)
 {
@@ -96,20 +105,47 @@ TEST_F (GuiTest, SquareButtonShowsTheWholeRoundPicture)
     EXPECT_TRUE (sameImage (drawn, expected));
 }
 
+// The value text lights green with its hovered knob and stays grey on a disabled one, decided as
+// it is drawn: painting changes nothing on the knob.
 TEST_F (GuiTest, KnobValueBoxFollowsHoverAndDisabledKnobStaysGrey)
 {
     Look look;
     juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
     knob.setLookAndFeel (&look);
     knob.setBounds (0, 0, 90, 110);
+    knob.setValue (5.0);
+
+    // Text pixels in the value box below the knob picture: green ones and grey ones.
+    auto textPixels = [&knob] {
+        const auto before = knob.findColour (juce::Slider::textBoxTextColourId);
+        const auto picture = knob.createComponentSnapshot (knob.getLocalBounds());
+        EXPECT_EQ (knob.findColour (juce::Slider::textBoxTextColourId), before);
+
+        int green = 0, grey = 0;
+        for (int y = 90; y < 110; ++y)
+            for (int x = 0; x < 90; ++x)
+                if (const auto c = picture.getPixelAt (x, y); c.getAlpha() > 40)
+                {
+                    if (c.getGreen() > 120 && c.getRed() < 90)
+                        ++green;
+                    else if (c.getRed() > 100 && std::abs (c.getRed() - c.getGreen()) < 10)
+                        ++grey;
+                }
+        return std::pair { green, grey };
+    };
+
+    const auto plain = textPixels();
+    EXPECT_EQ (plain.first, 0);
+    EXPECT_GT (plain.second, 5);
 
     knob.getProperties().set (Look::drawAsHoveredProperty, true);
-    knob.createComponentSnapshot (knob.getLocalBounds());
-    EXPECT_EQ (knob.findColour (juce::Slider::textBoxTextColourId), juce::Colour (0xff20c858));
+    knob.repaint();
+    EXPECT_GT (textPixels().first, 5);
 
     knob.setEnabled (false);
-    knob.createComponentSnapshot (knob.getLocalBounds());
-    EXPECT_EQ (knob.findColour (juce::Slider::textBoxTextColourId), juce::Colour (0xff969798));
+    const auto disabled = textPixels();
+    EXPECT_EQ (disabled.first, 0);
+    EXPECT_GT (disabled.second, 5);
     knob.setLookAndFeel (nullptr);
 }
 

@@ -27,6 +27,7 @@ protected:
     {
         auto* p = parameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (value));
+        pad.refresh(); // as the window's timer does
     }
 
     void paint() { pad.createComponentSnapshot (pad.getLocalBounds()); }
@@ -87,17 +88,18 @@ TEST_F (XYPadTest, CutHandleWinsWhereItOverlapsAPeak)
     EXPECT_FLOAT_EQ (plain ("Peak1Gain"), -12.0f);
 }
 
-TEST_F (XYPadTest, StillClickSelectsThePeakAndNotifiesTwiceWithoutMovingIt)
+TEST_F (XYPadTest, StillClickSelectsThePeakWithoutWritingIt)
 {
     set ("Peak2Gain", 6.0f);
-    paint();
-    const auto before = plain ("Peak2Gain");
     gui::ChangeCounter counter (*parameter ("Peak2Gain"));
+    int told = -1;
+    pad.onSelect = [&told] (int band) { told = band; };
 
     click (pad.getHandles()[1]->position);
     EXPECT_EQ (pad.selectedHandleIndex, 1);
-    EXPECT_EQ (counter.changes, 2);
-    EXPECT_NEAR (plain ("Peak2Gain"), before, 0.011f);
+    EXPECT_EQ (told, 1);
+    EXPECT_EQ (counter.changes, 0);
+    EXPECT_FLOAT_EQ (plain ("Peak2Gain"), 6.0f);
 
     // The handle stays active until the mouse moves: a double-click then resets its gain.
     pad.mouseDoubleClick (gui::mouseAt (pad, pad.getHandles()[1]->position));
@@ -109,12 +111,34 @@ TEST_F (XYPadTest, StillClickSelectsThePeakAndNotifiesTwiceWithoutMovingIt)
     EXPECT_FLOAT_EQ (plain ("Peak2Gain"), 6.0f);
 }
 
+// The band a click selects is the hit handle's own, never found again by comparing positions: two
+// bands at one frequency stay two bands, and a handle moved since the last paint is found where
+// it is now.
+TEST_F (XYPadTest, TwoBandsAtOneFrequencyAreTwoBands)
+{
+    for (const auto* id : { "Peak1Freq", "Peak2Freq" })
+        set (id, 800.0f);
+    for (const auto* id : { "Peak1Gain", "Peak2Gain" })
+        set (id, 0.0f);
+    ASSERT_EQ (pad.getHandles()[0]->position, pad.getHandles()[1]->position);
+
+    // Move band 1 away, click band 2 where both were: band 2.
+    set ("Peak1Gain", 12.0f);
+    click (pad.getHandles()[1]->position);
+    EXPECT_EQ (pad.selectedHandleIndex, 1);
+
+    set ("Peak3Freq", 5000.0f);
+    click (pad.getHandles()[2]->position);
+    EXPECT_EQ (pad.selectedHandleIndex, 2);
+}
+
 TEST_F (XYPadTest, DraggingAPeakMovesBothItsParametersWithinTheirRanges)
 {
     set ("Peak3Freq", 1000.0f);
     set ("Peak3Gain", 0.0f);
     paint();
     drag (pad.getHandles()[2]->position, { 700.0f, -40.0f });
+    EXPECT_EQ (pad.getHandles()[2]->position.y, 0.0f); // the pad's own edit shows at once
     EXPECT_FLOAT_EQ (plain ("Peak3Gain"), 24.0f);
     EXPECT_GT (plain ("Peak3Freq"), 19000.0f);
     EXPECT_EQ (pad.selectedHandleIndex, 2);
@@ -134,13 +158,20 @@ TEST_F (XYPadTest, ClickOnNothingChangesNothing)
 
 TEST_F (XYPadTest, SelectionOutsideTheHandlesDrawsNoMark)
 {
-    for (int index : { -1, 3, 1000 })
-    {
+    // The mark's rings reach 6 px from the handle's centre, where the 8 px dot does not.
+    const auto centre = pad.getHandles()[0]->position;
+    auto alphaBesideHandle = [&] (int index) {
         pad.selectedHandleIndex = index;
-        paint();
-    }
+        const auto picture = pad.createComponentSnapshot (pad.getLocalBounds());
+        return picture.getPixelAt (juce::roundToInt (centre.x + 6.0f), juce::roundToInt (centre.y)).getAlpha();
+    };
+
+    EXPECT_GT (alphaBesideHandle (0), 200);
+    for (int index : { -1, 3, 1000 })
+        EXPECT_EQ (alphaBesideHandle (index), 0) << index;
 
     XYPad empty ({});
     empty.setBounds (0, 0, 100, 50);
-    empty.createComponentSnapshot (empty.getLocalBounds());
+    const auto picture = empty.createComponentSnapshot (empty.getLocalBounds());
+    EXPECT_EQ (picture.getPixelAt (50, 25).getAlpha(), 0);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CommaLocale.h"
+
 #include <locale>
 #include <optional>
 #include <sstream>
@@ -198,33 +200,12 @@ TEST (Parameters, DefaultTextIsCutToTheHostsLengthButPercentTextIsNot)
     EXPECT_EQ (wow.getText (1.0f, 3), "100.0");
 }
 
-// A host running in a decimal-comma locale. The C++ global locale is the one new streams take;
-// setting it also sets the C locale, so both the standard streams and C formatting see the comma.
 TEST (Parameters, NumberTextsIgnoreTheUsersLocale)
 {
-    std::optional<std::locale> comma;
-
-    for (const auto* name : { "de_DE.UTF-8", "fr_FR.UTF-8" })
-    {
-        try
-        {
-            comma = std::locale (name);
-            break;
-        }
-        catch (const std::runtime_error&)
-        {
-        }
-    }
-
+    const auto comma = CommaLocale::find();
     if (! comma)
         GTEST_SKIP() << "no locale with a decimal comma installed";
-
-    struct GlobalLocale
-    {
-        explicit GlobalLocale (const std::locale& locale) : previous (std::locale::global (locale)) {}
-        ~GlobalLocale() { std::locale::global (previous); }
-        std::locale previous;
-    } scoped (*comma);
+    const CommaLocale scoped (*comma);
 
     std::ostringstream probe;
     probe << 1.5;

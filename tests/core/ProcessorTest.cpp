@@ -218,6 +218,23 @@ TEST (Processor, AnalyserFeedStaysEmptyUntilTheRateIsKnown)
     EXPECT_EQ (p.analyserFeed.numReady(), 64);
 }
 
+// Every piece reaches the display once, also while "On" fades either way (when both the fading
+// delay stage and the switched-off path used to push it).
+TEST (Processor, AnalyserFeedTakesEachPieceOnceDuringTheOnFade)
+{
+    for (float on : { 0.0f, 1.0f })
+    {
+        ProcessorHarness h (48000.0, 64);
+        h.set ("On", 1.0f - on);
+        h.render (signals::silence (2, 4800)); // settled in the opposite state
+        h.processor.analyserFeed.setEnabled (true);
+
+        h.set ("On", on); // a 20 ms fade: the next pieces are inside it
+        h.render (signals::silence (2, 64));
+        EXPECT_EQ (h.processor.analyserFeed.numReady(), 64) << "On -> " << on;
+    }
+}
+
 // The feed carries the sum of the input channels of the wet signal while the effect is on, the
 // untouched input while it is off, and drops a whole piece rather than part of one when full.
 TEST (Processor, AnalyserFeedSumsChannelsAndDropsWholePiecesWhenFull)

@@ -1,7 +1,12 @@
+#include "editor/MorvaneProcessorEditor.h"
 #include "support/AllocationCounter.h"
+#include "support/Gui.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 // Host automation runs parameter listeners on the audio thread, so both the parameter changes and
 // the blocks themselves must stay free of heap allocation.
@@ -37,4 +42,60 @@ TEST (Realtime, ProcessBlockUnderFullAutomationAllocatesNothing)
 
         EXPECT_EQ (allocationsSeen, 0) << inputs << " in, " << outputs << " out";
     }
+}
+
+// The window never makes the audio side pay: host automation from another thread, with blocks
+// processed in between, while the message thread runs the window. The framework's attachments
+// posted a message per change (a lock, an allocation and a write() to wake the message loop); the
+// window's bindings poll instead, so the automation thread does exactly what it does with the
+// window closed.
+TEST_F (GuiTest, AutomationCostsTheAudioThreadNothingMoreWithTheWindowOpen)
+{
+    auto automate = [] (bool windowOpen) {
+        ProcessorHarness h (48000.0, 256);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (windowOpen ? h.processor.createEditor() : nullptr);
+        auto& params = h.processor.getParameters();
+
+        auto run = [&] {
+            juce::Random random (7);
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            allocations::Scope scope;
+
+            for (int change = 0; change < 120; ++change)
+            {
+                params[random.nextInt (params.size())]->setValueNotifyingHost (random.nextFloat());
+                if (change % 8 == 7)
+                    h.processor.processBlock (buffer, midi);
+            }
+            return scope.counts();
+        };
+
+        run(); // the first round pays for what is made on first use
+
+        std::atomic<bool> done { false };
+        allocations::Counts counts;
+        std::thread automation ([&] {
+            counts = run();
+            done = true;
+        });
+
+        // Meanwhile the message thread runs the window as its timers would.
+        while (! done.load())
+        {
+            gui::pump();
+            if (auto* window = dynamic_cast<MorvaneProcessorEditor*> (editor.get()))
+                window->refreshControls();
+        }
+        automation.join();
+        return counts;
+    };
+
+    const auto closed = automate (false);
+    const auto open = automate (true);
+
+    EXPECT_EQ (open.allocations, 0);
+    EXPECT_EQ (open.writes, 0);
+    EXPECT_LE (open.locks, closed.locks);
+    EXPECT_EQ (closed.allocations, 0);
 }

@@ -83,6 +83,24 @@ TEST_F (DelayDisplayTest, FreezeStopsTheParticlesAndNoiseMovesTheGrain)
         display.tick();
     EXPECT_TRUE (display.isFrozen());
     EXPECT_EQ (display.getScrollPhase(), frozen);
+
+    // Frozen and silent, only the grain can move from one tick to the next, and only with noise.
+    auto screenChanges = [this] {
+        const auto area = display.getScreenArea().toNearestInt();
+        display.tick();
+        const auto before = display.createComponentSnapshot (area);
+        display.tick();
+        const auto after = display.createComponentSnapshot (area);
+        for (int y = 0; y < before.getHeight(); ++y)
+            for (int x = 0; x < before.getWidth(); ++x)
+                if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+    h.set ("Noise", 0.0f);
+    EXPECT_FALSE (screenChanges());
+    h.set ("Noise", 100.0f);
+    EXPECT_TRUE (screenChanges());
 }
 
 TEST_F (DelayDisplayTest, RepeatsShowOnlyWhenTheLineHoldsSomething)

@@ -3,6 +3,7 @@
 
 #include "editor/MorvaneProcessorEditor.h"
 #include "engine/SyncDivisions.h"
+#include "support/CommaLocale.h"
 #include "support/Gui.h"
 #include "support/ProcessorHarness.h"
 
@@ -62,6 +63,9 @@ struct EditorAccess
     juce::Slider& driveType() { return editor.driveTypeSelector; }
     juce::Slider& noiseType() { return editor.noiseTypeSelector; }
     presets::PresetBrowser& browser() { return editor.browser; }
+
+    // A key as the window's focused control receives it.
+    bool press (juce::Component& control, int keyCode) { return editor.keys.keyPressed (juce::KeyPress (keyCode), &control); }
 };
 
 namespace
@@ -84,6 +88,15 @@ protected:
         access.reset();
         editor.reset();
     }
+
+    // The host (or a preset, or automation) sets a value; the window's timer then runs once.
+    void set (const char* id, float value)
+    {
+        h.set (id, value);
+        tick();
+    }
+
+    void tick() { editor->refreshControls(); }
 
     juce::String valueText (const char* knob) { return access->knob (knob).getTextFromValue (access->knob (knob).getValue()); }
 
@@ -177,14 +190,14 @@ TEST_F (EditorTest, KnobsAndParametersFollowEachOther)
     gui::pump();
     EXPECT_FLOAT_EQ (h.get ("Feedback"), 80.0f);
 
-    h.set ("Wow", 12.5f); // the host, on the message thread
+    set ("Wow", 12.5f); // the host, on the message thread
     EXPECT_DOUBLE_EQ (access->knob ("Wow").getValue(), 12.5);
     EXPECT_EQ (valueText ("Wow"), "12.5 %");
 
     // Automation from the audio thread reaches the knob on the message thread.
     std::thread automation ([this] { h.set ("Pong", 40.0f); });
     automation.join();
-    gui::pump();
+    tick();
     EXPECT_DOUBLE_EQ (access->knob ("Pong").getValue(), 40.0);
 
     struct Case
@@ -197,7 +210,7 @@ TEST_F (EditorTest, KnobsAndParametersFollowEachOther)
                     Case { "Mix", 55.0f, "55 %" }, Case { "Output", -3.0f, "-3.0 dB" } })
     {
         SCOPED_TRACE (c.id);
-        h.set (c.id, c.value);
+        set (c.id, c.value);
         EXPECT_EQ (valueText (c.id), c.text);
     }
 
@@ -219,25 +232,26 @@ TEST_F (EditorTest, TypeLabelsNameTheDriveAndNoiseInUse)
                     Case { "NoiseType", 0.0f, "Noise", "NOISE", 0xffd2d3d3 }, Case { "NoiseType", 1.0f, "Noise", "NOISE 2", 0xff20c858 } })
     {
         SCOPED_TRACE (c.text);
-        h.set (c.id, c.type);
+        set (c.id, c.type);
         auto& label = access->label (access->knob (c.knob));
         EXPECT_EQ (label.getText(), c.text);
         EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colour (c.colour));
     }
-    EXPECT_EQ (h.processor.getDrive().requestedType(), 3); // the type asked for reaches the engine
+    h.render (juce::AudioBuffer<float> (2, 64)); // the type asked for reaches the engine at the next block
+    EXPECT_EQ (h.processor.getDrive().requestedType(), 3);
 }
 
 TEST_F (EditorTest, DoubleClicksCycleTypesAndToggleSync)
 {
-    h.set ("DriveType", 4.0f);
-    h.set ("Drive", 40.0f);
+    set ("DriveType", 4.0f);
+    set ("Drive", 40.0f);
     doubleClick (access->knob ("Drive"));
     EXPECT_EQ (access->label (access->knob ("Drive")).getText(), "DRIVE");
     EXPECT_FLOAT_EQ (h.get ("DriveType"), 0.0f);
     doubleClick (access->knob ("Drive"));
     EXPECT_FLOAT_EQ (h.get ("DriveType"), 1.0f);
 
-    h.set ("NoiseType", 3.0f);
+    set ("NoiseType", 3.0f);
     doubleClick (access->knob ("Noise"));
     EXPECT_EQ (access->label (access->knob ("Noise")).getText(), "NOISE");
 
@@ -254,23 +268,23 @@ TEST_F (EditorTest, DoubleClicksCycleTypesAndToggleSync)
 
 TEST_F (EditorTest, SyncRelabelsTheDelayKnobWithoutChangingTheDelay)
 {
-    h.set ("Sync", 1.0f);
+    set ("Sync", 1.0f);
     const auto delay = h.get ("Delay");
     EXPECT_EQ (access->label (access->knob ("Delay")).getText(), "SYNC DELAY");
     EXPECT_EQ (access->label (access->knob ("Delay")).findColour (juce::Label::textColourId), juce::Colour (0xff20c858));
     EXPECT_EQ (valueText ("Delay"), "1/4");
 
-    h.set ("Sync", 0.0f);
+    set ("Sync", 0.0f);
     EXPECT_FLOAT_EQ (h.get ("Delay"), delay);
     EXPECT_EQ (access->label (access->knob ("Delay")).getText(), "DELAY");
     EXPECT_EQ (valueText ("Delay"), "688.3 ms");
-    h.set ("Delay", 20.0f);
+    set ("Delay", 20.0f);
     EXPECT_EQ (valueText ("Delay"), "20.0 ms");
-    h.set ("Delay", 350.0f);
+    set ("Delay", 350.0f);
     EXPECT_EQ (valueText ("Delay"), "350 ms");
 
     // In sync mode the knob stops at fourteen places, each the division the engine plays.
-    h.set ("Sync", 1.0f);
+    set ("Sync", 1.0f);
     auto& knob = access->knob ("Delay");
     std::set<double> stops;
     for (int i = 0; i <= 200; ++i)
@@ -297,7 +311,7 @@ TEST_F (EditorTest, TapTempoPicksTheNearestDivisionOrTheTime)
         return syncIndexFromNormalised (h.processor.getTree().getParameter ("Delay")->getValue());
     };
 
-    h.set ("Sync", 1.0f);
+    set ("Sync", 1.0f);
     h.processor.hostBpm = 120.0f;
     struct Case
     {
@@ -318,7 +332,7 @@ TEST_F (EditorTest, TapTempoPicksTheNearestDivisionOrTheTime)
     tapEvery (3000.0, 2);
     EXPECT_EQ (division(), 8);
 
-    h.set ("Sync", 0.0f);
+    set ("Sync", 0.0f);
     tapEvery (5000.0, 1);
     tapEvery (400.0, 1);
     EXPECT_NEAR (h.get ("Delay"), 400.0f, 0.05f);
@@ -345,35 +359,36 @@ TEST_F (EditorTest, TapLightsWhileHeld)
     EXPECT_FALSE (tap.getToggleState());
 }
 
-TEST_F (EditorTest, PowerAndEqWriteTheProcessorOnlyFromThePointer)
+TEST_F (EditorTest, PowerAndEqClicksSetTheirParametersAndTheEngineFollows)
 {
     auto& power = access->button ("power");
-    h.set ("On", 0.0f); // the host: the button follows, the processor's flag is left to the audio thread
+    set ("On", 0.0f);
     EXPECT_FALSE (power.getToggleState());
-    EXPECT_FALSE (h.processor.effectOff.load());
 
-    pointer = &power;
     power.triggerClick();
     gui::pump();
     EXPECT_TRUE (power.getToggleState());
-    EXPECT_FALSE (h.processor.effectOff.load());
     EXPECT_FLOAT_EQ (h.get ("On"), 1.0f);
     power.triggerClick();
     gui::pump();
+    EXPECT_FLOAT_EQ (h.get ("On"), 0.0f);
+
+    // The window writes parameters only; the engine's flags follow them at the next block.
+    EXPECT_FALSE (h.processor.effectOff.load());
+    h.render (juce::AudioBuffer<float> (2, 64));
     EXPECT_TRUE (h.processor.effectOff.load());
 
     auto& eq = access->button ("eqOn");
-    pointer = &eq;
     eq.triggerClick();
     gui::pump();
-    EXPECT_TRUE (h.processor.eqOff.load());
+    EXPECT_FLOAT_EQ (h.get ("EqOn"), 0.0f);
 }
 
 TEST_F (EditorTest, BandKnobsShowAndEditTheSelectedBand)
 {
-    h.set ("Peak1Gain", 3.0f);
-    h.set ("Peak2Gain", -6.0f);
-    h.set ("Peak2Freq", 2000.0f);
+    set ("Peak1Gain", 3.0f);
+    set ("Peak2Gain", -6.0f);
+    set ("Peak2Freq", 2000.0f);
     EXPECT_NEAR (access->knob ("BandGain").getValue(), 3.0, 1e-4);
 
     // Selecting peak 2 in the pad loads its values.
@@ -396,9 +411,9 @@ TEST_F (EditorTest, BandKnobsShowAndEditTheSelectedBand)
 
     // The host automating another band leaves the knobs alone; automating this one moves them.
     pointer = nullptr;
-    h.set ("Peak1Gain", 12.0f);
+    set ("Peak1Gain", 12.0f);
     EXPECT_NEAR (gain.getValue(), 9.0, 1e-4);
-    h.set ("Peak2Gain", -3.0f);
+    set ("Peak2Gain", -3.0f);
     EXPECT_NEAR (gain.getValue(), -3.0, 1e-4);
 
     // The band's on button, from the pointer only.
@@ -412,7 +427,7 @@ TEST_F (EditorTest, BandKnobsShowAndEditTheSelectedBand)
 
 TEST_F (EditorTest, PresetArrowsStepWithWrapAndKeepMix)
 {
-    h.set ("Mix", 55.0f);
+    set ("Mix", 55.0f);
     auto& next = access->button ("next");
     auto& previous = access->button ("previous");
     auto& presets = access->button ("presets");
@@ -499,4 +514,187 @@ TEST_F (EditorTest, EveryControlHasANameForScreenReaders)
             continue;
         EXPECT_TRUE (child->getTitle().isNotEmpty()) << typeid (*child).name() << " " << child->getBounds().toString();
     }
+}
+
+// Under a decimal-comma locale the window's own number texts (the delay in milliseconds, the band
+// knobs) read as everywhere else.
+TEST_F (EditorTest, KnobTextsIgnoreTheUsersLocale)
+{
+    const auto comma = CommaLocale::find();
+    if (! comma)
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    const CommaLocale scoped (*comma);
+
+    set ("Sync", 0.0f);
+    set ("Delay", 688.3f);
+    EXPECT_EQ (valueText ("Delay"), "688.3 ms");
+    set ("Delay", 25.0f);
+    EXPECT_EQ (valueText ("Delay"), "25.0 ms");
+
+    set ("Peak1Gain", -3.5f);
+    set ("Peak1Q", 0.71f);
+    EXPECT_EQ (valueText ("BandGain"), "-3.5 dB");
+    EXPECT_EQ (valueText ("BandQ"), "0.71");
+}
+
+// Band 1 is selected: its Freq, Q and On reach the shared band knobs whatever changed them.
+TEST_F (EditorTest, BandKnobsFollowTheSelectedBandFromAnywhere)
+{
+    auto expectKnobsShowBand1 = [this] (const char* after) {
+        SCOPED_TRACE (after);
+        tick();
+        EXPECT_NEAR (access->knob ("BandFreq").getValue(), h.get ("Peak1Freq"), 1.0);
+        EXPECT_NEAR (access->knob ("BandQ").getValue(), h.get ("Peak1Q"), 0.006);
+        EXPECT_NEAR (access->knob ("BandGain").getValue(), h.get ("Peak1Gain"), 0.051);
+        EXPECT_EQ (access->button ("bandOn").getToggleState(), h.get ("Peak1On") >= 0.5f);
+    };
+
+    std::thread automation ([this] {
+        h.set ("Peak1Freq", 2000.0f);
+        h.set ("Peak1Q", 3.0f);
+        h.set ("Peak1On", 0.0f);
+    });
+    automation.join();
+    expectKnobsShowBand1 ("automation");
+    EXPECT_NEAR (access->knob ("BandFreq").getValue(), 2000.0, 1.0);
+
+    juce::MemoryBlock saved;
+    h.processor.getStateInformation (saved);
+    set ("Peak1Freq", 300.0f);
+    set ("Peak1Q", 0.5f);
+    set ("Peak1On", 1.0f);
+    h.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    expectKnobsShowBand1 ("state restore");
+    EXPECT_NEAR (access->knob ("BandFreq").getValue(), 2000.0, 1.0);
+
+    set ("Peak1Freq", 777.0f);
+    access->button ("next").triggerClick();
+    gui::pump();
+    ASSERT_NE (h.get ("Peak1Freq"), 777.0f) << "the preset sets band 1";
+    expectKnobsShowBand1 ("preset");
+}
+
+// Sync on and off again leaves the delay knob on the parameter's own value, from the window or
+// from the host, so the next drag starts where the delay is.
+TEST_F (EditorTest, SyncRoundTripKeepsTheDelayKnobOnTheDelay)
+{
+    set ("Sync", 0.0f);
+    set ("Delay", 400.0f);
+    auto& knob = access->knob ("Delay");
+    auto& sync = access->button ("sync");
+
+    for (bool fromHost : { false, true })
+    {
+        SCOPED_TRACE (fromHost ? "host" : "window");
+        for (float state : { 1.0f, 0.0f })
+        {
+            if (fromHost)
+                set ("Sync", state);
+            else
+            {
+                sync.triggerClick();
+                gui::pump();
+                tick();
+            }
+            EXPECT_FLOAT_EQ (h.get ("Sync"), state);
+        }
+        EXPECT_FLOAT_EQ (h.get ("Delay"), 400.0f);
+        EXPECT_NEAR (knob.getValue(), h.get ("Delay"), 0.001);
+        EXPECT_EQ (valueText ("Delay"), "400 ms");
+    }
+}
+
+// The keyboard and the accessibility interface edit through the same gestures as the pointer:
+// each key press or value set is one complete gesture on the parameter, and knob and parameter
+// agree afterwards.
+TEST_F (EditorTest, KeyboardAndAccessibilityEditsReachTheParameters)
+{
+    struct Gestures : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { ++changes; }
+        void parameterGestureChanged (int, bool starting) override { ++(starting ? begun : ended); }
+        int changes = 0, begun = 0, ended = 0;
+    };
+
+    struct Case
+    {
+        const char* knob;
+        const char* parameter;
+        int key;
+        int presses;
+    };
+    for (auto c : { Case { "BandGain", "Peak1Gain", juce::KeyPress::upKey, 10 },
+                    Case { "BandFreq", "Peak1Freq", juce::KeyPress::pageUpKey, 2 },
+                    Case { "Mix", "Mix", juce::KeyPress::pageDownKey, 3 },
+                    Case { "Feedback", "Feedback", juce::KeyPress::rightKey, 4 } })
+    {
+        SCOPED_TRACE (c.knob);
+        auto& knob = access->knob (c.knob);
+        auto* parameter = h.processor.getTree().getParameter (c.parameter);
+        const auto before = h.get (c.parameter);
+        Gestures gestures;
+        parameter->addListener (&gestures);
+
+        for (int i = 0; i < c.presses; ++i)
+            EXPECT_TRUE (access->press (knob, c.key));
+        tick();
+
+        parameter->removeListener (&gestures);
+        EXPECT_NE (h.get (c.parameter), before);
+        EXPECT_NEAR (knob.getValue(), h.get (c.parameter), 0.006 * std::abs (h.get (c.parameter)) + 0.006);
+        EXPECT_EQ (gestures.begun, c.presses);
+        EXPECT_EQ (gestures.ended, c.presses);
+        EXPECT_EQ (gestures.changes, c.presses);
+    }
+
+    // The accessibility value interface sets a knob inside a drag notification.
+    {
+        auto& knob = access->knob ("Wow");
+        Gestures gestures;
+        h.processor.getTree().getParameter ("Wow")->addListener (&gestures);
+        {
+            const juce::Slider::ScopedDragNotification drag (knob);
+            knob.setValue (33.0, juce::sendNotificationSync);
+        }
+        h.processor.getTree().getParameter ("Wow")->removeListener (&gestures);
+        EXPECT_FLOAT_EQ (h.get ("Wow"), 33.0f);
+        EXPECT_EQ (gestures.begun, 1);
+        EXPECT_EQ (gestures.ended, 1);
+    }
+
+    // Space and Enter click buttons: bound ones toggle their parameter, the band's goes to band 1.
+    for (auto [name, parameter, key] : { std::tuple { "sync", "Sync", (int) juce::KeyPress::spaceKey },
+                                         std::tuple { "freeze", "Freeze", (int) juce::KeyPress::returnKey },
+                                         std::tuple { "bandOn", "Peak1On", (int) juce::KeyPress::spaceKey } })
+    {
+        SCOPED_TRACE (name);
+        const auto before = h.get (parameter);
+        EXPECT_TRUE (access->press (access->button (name), key));
+        gui::pump();
+        EXPECT_NE (h.get (parameter), before);
+    }
+}
+
+TEST_F (EditorTest, KnobsAndButtonsTakeTheKeyboardInReadingOrder)
+{
+    const std::vector<juce::String> readingOrder = {
+        "previous", "presets", "next", "power", "Wow", "Wide", "sync", "tap", "freeze", "Pong", "Output", "Delay",
+        "Feedback", "Noise", "Drive", "Random", "Mix", "eqOn", "LowCut", "HighCut", "BandGain", "bandOn", "BandQ",
+        "BandFreq",
+    };
+
+    auto traverser = editor->createKeyboardFocusTraverser();
+    std::vector<juce::Component*> visited;
+    for (auto* c = traverser->getDefaultComponent (editor.get()); c != nullptr && visited.size() < 100;
+         c = traverser->getNextComponent (c))
+        visited.push_back (c);
+
+    ASSERT_EQ (visited.size(), readingOrder.size());
+    for (size_t i = 0; i < visited.size(); ++i)
+        EXPECT_EQ (visited[i], &access->component (readingOrder[i])) << readingOrder[i];
+
+    // Every knob and button of the window is in that order.
+    for (auto* child : editor->getChildren())
+        if (child->isVisible() && (dynamic_cast<juce::Slider*> (child) != nullptr || dynamic_cast<juce::Button*> (child) != nullptr))
+            EXPECT_NE (std::find (visited.begin(), visited.end(), child), visited.end()) << child->getTitle();
 }

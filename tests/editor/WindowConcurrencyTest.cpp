@@ -1,6 +1,7 @@
-// The window opened, drawn and closed again and again while the audio thread plays and automates:
-// built under ThreadSanitizer too, where any unsynchronised access between the display's readers
-// (delay history, analyser feed, curve) and the audio thread fails the run.
+// The window opened, drawn and closed again and again while the audio thread plays and automates,
+// the host re-prepares at another rate between blocks and restores a saved state: built under
+// ThreadSanitizer too, where any unsynchronised access between the display's readers (delay
+// history, analyser feed, curve, coefficient sets) and the other threads fails the run.
 
 #include "Snapshot.h"
 #include "core/Parameters.h"
@@ -34,8 +35,19 @@ TEST_F (GuiTest, WindowOpensClosesAndReopensWhileAudioRuns)
             // Host automation, which reaches the window's listeners on this thread.
             if (++blocks % 8 == 0)
                 gain->setValueNotifyingHost (random.nextFloat());
+
+            // A host changing its rate re-prepares between blocks, here on the audio thread.
+            if (blocks % 50 == 0)
+            {
+                const auto newRate = blocks % 100 == 0 ? rate : 44100.0;
+                processor.setRateAndBufferSizeDetails (newRate, block);
+                processor.prepareToPlay (newRate, block);
+            }
         }
     });
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
 
     for (int round = 0; round < 6; ++round)
     {
@@ -47,6 +59,9 @@ TEST_F (GuiTest, WindowOpensClosesAndReopensWhileAudioRuns)
             snapshot::tickAnimations (*editor);
             snapshot::render (*editor);
             gui::pump();
+
+            if (frame % 4 == 3)
+                processor.setStateInformation (saved.getData(), (int) saved.getSize());
             std::this_thread::sleep_for (std::chrono::milliseconds (3));
         }
 

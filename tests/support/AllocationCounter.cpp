@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <new>
 
+#include <pthread.h>
+#include <unistd.h>
+
 // Counting at malloc level catches everything: operator new and the framework's own heap blocks,
 // which call malloc directly. Sanitizer runtimes own malloc themselves; there the count falls back
 // to operator new.
@@ -21,12 +24,12 @@
 namespace
 {
 thread_local bool armed = false;
-thread_local long counted = 0;
+thread_local allocations::Counts counted;
 
 inline void note() noexcept
 {
     if (armed)
-        ++counted;
+        ++counted.allocations;
 }
 } // namespace
 
@@ -34,11 +37,16 @@ namespace allocations
 {
 void arm() noexcept
 {
-    counted = 0;
+    counted = {};
     armed = true;
 }
 
 long disarm() noexcept
+{
+    return disarmAll().allocations;
+}
+
+Counts disarmAll() noexcept
 {
     armed = false;
     return counted;
@@ -95,6 +103,25 @@ int posix_memalign (void** out, size_t alignment, size_t size)
 void free (void* p)
 {
     __libc_free (p);
+}
+
+// The library's own entry points under other names, so the replacements below can pass on.
+ssize_t __write (int, const void*, size_t);
+int realMutexLock (pthread_mutex_t*);
+__asm__ (".symver realMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
+
+int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    if (armed)
+        ++counted.locks;
+    return realMutexLock (mutex);
+}
+
+ssize_t write (int fd, const void* data, size_t size)
+{
+    if (armed)
+        ++counted.writes;
+    return __write (fd, data, size);
 }
 }
 

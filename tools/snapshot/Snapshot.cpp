@@ -1,6 +1,7 @@
 #include "Snapshot.h"
 
 #include "components/BandEditor.h"
+#include "components/EqualiserDisplay.h"
 #include "components/Frame.h"
 #include "components/FrequencyCurve.h"
 #include "components/Look.h"
@@ -9,6 +10,7 @@
 #include "core/JuceCompat.h"
 #include "core/Parameters.h"
 #include "editor/DelayDisplay.h"
+#include "editor/MorvaneProcessorEditor.h"
 #include "presets/PresetLibrary.h"
 
 #include <MorvaneBinary.h>
@@ -17,6 +19,10 @@ namespace snapshot
 {
 void tickAnimations (juce::Component& root)
 {
+    if (auto* window = dynamic_cast<MorvaneProcessorEditor*> (&root))
+        window->refreshControls();
+    if (auto* curve = dynamic_cast<FrequencyCurve*> (&root))
+        curve->refreshIfChanged();
     if (auto* display = dynamic_cast<DelayDisplay*> (&root))
         display->tick();
     if (auto* analyser = dynamic_cast<SpectrumAnalyzer*> (&root))
@@ -124,33 +130,6 @@ namespace
 {
 constexpr juce::uint32 sheetBackground = 0xff1b1c1c, captionGrey = 0xff9a9b9b;
 
-// The equaliser display as the window builds it, at one size.
-struct EqualiserDisplay
-{
-    EqualiserDisplay (MorvaneProcessor& p, int width, int height)
-        : analyser (p.analyserFeed, [&p] { return p.getSampleRate(); }),
-          curve (p),
-          pad ({ { p.getTree().getParameter (peakParamId (1, "Freq")), p.getTree().getParameter (peakParamId (1, "Gain")) },
-                 { p.getTree().getParameter (peakParamId (2, "Freq")), p.getTree().getParameter (peakParamId (2, "Gain")) },
-                 { p.getTree().getParameter (peakParamId (3, "Freq")), p.getTree().getParameter (peakParamId (3, "Gain")) } })
-    {
-        frame.addAndMakeVisible (analyser);
-        frame.addAndMakeVisible (curve);
-        frame.addAndMakeVisible (pad);
-        pad.addCutHandle (p.getTree().getParameter ("LowCut"));
-        pad.addCutHandle (p.getTree().getParameter ("HighCut"));
-        pad.selectedHandleIndex = 1;
-        frame.setBounds (0, 0, width, height);
-        for (auto* c : std::initializer_list<juce::Component*> { &analyser, &curve, &pad })
-            c->setBounds (frame.getLocalBounds());
-    }
-
-    Frame frame;
-    SpectrumAnalyzer analyser;
-    FrequencyCurve curve;
-    XYPad pad;
-};
-
 void caption (juce::Graphics& g, const Look& look, const juce::String& text, int x, int y, int width, float height = 15.0f)
 {
     g.setColour (juce::Colour (captionGrey));
@@ -185,9 +164,10 @@ juce::Image equaliserPicture (const juce::AudioBuffer<float>& programme, double 
     for (auto [id, value] : settings)
         setParameter (p, id, value);
 
-    EqualiserDisplay display (p, width, height);
+    EqualiserDisplay display (p);
+    display.pad.selectedHandleIndex = 1;
+    display.setBounds (0, 0, width, height);
     p.analyserFeed.setEnabled (true);
-    display.curve.updateCurve();
 
     juce::AudioBuffer<float> piece (2, 512);
     juce::MidiBuffer midi;
@@ -201,13 +181,11 @@ juce::Image equaliserPicture (const juce::AudioBuffer<float>& programme, double 
         if ((untilTick -= 512) <= 0)
         {
             display.analyser.tick();
-            display.analyser.repaint();
-            render (display.frame); // the analyser smooths as it paints
             untilTick += (int) (0.033 * rate);
         }
     }
 
-    return render (display.frame);
+    return render (display);
 }
 
 juce::Image popupMenuPicture (Look& look, int width)

@@ -1,0 +1,33 @@
+#include "components/EqualiserDisplay.h"
+
+#include "core/MorvaneProcessor.h"
+#include "core/Parameters.h"
+
+namespace
+{
+std::vector<XYPad::ParameterPair> peakHandles (juce::AudioProcessorValueTreeState& tree)
+{
+    std::vector<XYPad::ParameterPair> pairs;
+    for (int band = 1; band <= paramId::numBands; ++band)
+        pairs.push_back ({ tree.getParameter (peakParamId (band, "Freq")), tree.getParameter (peakParamId (band, "Gain")) });
+    return pairs;
+}
+} // namespace
+
+EqualiserDisplay::EqualiserDisplay (MorvaneProcessor& p)
+    : analyser (p.analyserFeed, [&p] { return p.displaySampleRate(); }), curve (p), pad (peakHandles (p.getTree()))
+{
+    for (auto* layer : std::initializer_list<juce::Component*> { &analyser, &curve, &pad })
+        addAndMakeVisible (layer);
+
+    pad.addCutHandle (p.getTree().getParameter (paramId::lowCut));
+    pad.addCutHandle (p.getTree().getParameter (paramId::highCut));
+}
+
+void EqualiserDisplay::resized()
+{
+    Frame::resized();
+
+    for (auto* layer : std::initializer_list<juce::Component*> { &analyser, &curve, &pad })
+        layer->setBounds (getLocalBounds());
+}

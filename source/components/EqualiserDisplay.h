@@ -1,0 +1,30 @@
+#pragma once
+
+#include "components/Frame.h"
+#include "components/FrequencyCurve.h"
+#include "components/SpectrumAnalyzer.h"
+#include "components/XYPad.h"
+
+class MorvaneProcessor;
+
+// The equaliser display of one processor: the frame with its three layers, all filling it, the
+// spectrum at the back, the response curve over it and the XY pad (the three peak bands, then the
+// low and high cut) in front. The window and the picture tool both show this one.
+class EqualiserDisplay : public Frame
+{
+public:
+    explicit EqualiserDisplay (MorvaneProcessor& processor);
+
+    void resized() override;
+
+    // Message thread: the pad's handles follow their parameters (the window's timer calls it; the
+    // analyser and the curve keep their own timers).
+    void refresh() { pad.refresh(); }
+
+    SpectrumAnalyzer analyser;
+    FrequencyCurve curve;
+    XYPad pad;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqualiserDisplay)
+};
