@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "engine/ExactCompare.h"
 
 // Static layers (grids, panels, labels) are rendered into pictures once per resize and only copied
 // when painting. They are rendered at the screen's pixel scale, so that on a 200 % display a
@@ -18,7 +19,7 @@ inline float rerenderScale (juce::Graphics& g, float renderedScale)
 // Draws a picture rendered at the given scale over the component's logical area.
 inline void draw (juce::Graphics& g, const juce::Image& image, float renderedScale)
 {
-    if (renderedScale == 1.0f)
+    if (fp::equal (renderedScale, 1.0f))
         g.drawImageAt (image, 0, 0);
     else
         g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / renderedScale));

@@ -1,4 +1,5 @@
 #include "components/SpectrumAnalyzer.h"
+#include "engine/ExactCompare.h"
 
 #include "core/AnalyserFeed.h"
 
@@ -67,7 +68,7 @@ void SpectrumAnalyzer::tick()
     }
 
     // The host may change the rate while the window is open.
-    if (sampleRate && sampleRate() != groupsRate)
+    if (sampleRate && ! fp::equal (sampleRate(), groupsRate))
         rebuildBinGroups();
 
     while (feed.numReady() >= fftSize)

@@ -1,4 +1,5 @@
 #include "editor/DelayDisplay.h"
+#include "engine/ExactCompare.h"
 
 #include "core/ParameterIds.h"
 
@@ -150,9 +151,9 @@ void DelayDisplay::buildRepeatPath (juce::Path& path, int n, float W, float H, f
         }
 
         const auto repeat = repeatOf (i);
-        const float sign = std::fmod (repeat, 2.0) != 0.0 ? 1.0f : -1.0f;
+        const float sign = ! fp::equal (std::fmod (repeat, 2.0), 0.0) ? 1.0f : -1.0f;
         int j = i + 1;
-        while (j < n && repeatOf (j) == repeat && ! gap (j))
+        while (j < n && fp::equal (repeatOf (j), repeat) && ! gap (j))
             ++j;
 
         if (j - 1 > i)
@@ -230,7 +231,7 @@ void DelayDisplay::prepareFrame()
     {
         const auto& p = particles[(size_t) i];
         const auto yf = (p.y0 + scrollPhase) - std::floor (p.y0 + scrollPhase);
-        const auto jitter = randomAmount != 0.0f
+        const auto jitter = ! fp::equal (randomAmount, 0.0f)
                                 ? std::sin (yf * 8.0f + displayClock * 0.5f + p.phase) * randomAmount * W * 0.06f
                                 : 0.0f;
         const auto cx = (p.x0 - 0.5f) * W * 0.95f * spread + halfW + jitter;

@@ -1,4 +1,5 @@
 #include "editor/MorvaneProcessorEditor.h"
+#include "engine/ExactCompare.h"
 
 #include "core/ParameterIds.h"
 #include "core/Parameters.h"
@@ -303,7 +304,7 @@ void MorvaneProcessorEditor::refreshControls()
 
 void MorvaneProcessorEditor::percentSuffix (juce::Slider& knob)
 {
-    knob.setTextValueSuffix (knob.getValue() == 0.0 ? "" : " %");
+    knob.setTextValueSuffix (fp::equal (knob.getValue(), 0.0) ? "" : " %");
 }
 
 void MorvaneProcessorEditor::noiseTypeChanged()
