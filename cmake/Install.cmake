@@ -1,5 +1,9 @@
 # What `cmake --install` puts where: the places Linux hosts, desktops and shells look, either
-# system-wide below CMAKE_INSTALL_PREFIX or for one user below the home folder.
+# system-wide below CMAKE_INSTALL_PREFIX or for one user below the home folder. (Other systems keep
+# plug-ins elsewhere and strip differently: no install rules there yet.)
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    return()
+endif()
 
 option(MORVANE_INSTALL_PER_USER
     "Install for the current user (~/.vst3, ~/.lv2, ~/.local) instead of system-wide below CMAKE_INSTALL_PREFIX" OFF)

@@ -1,6 +1,9 @@
 # Packages of the installed tree: a .tar.gz to unpack anywhere and a .deb that installs
 # system-wide below /usr. scripts/package builds them from a Release tree into dist/.
 
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    return()
+endif()
 if(MORVANE_INSTALL_PER_USER)
     message(STATUS "No packages from a per-user layout: configure with -DMORVANE_INSTALL_PER_USER=OFF to make them")
     return()
