@@ -26,8 +26,11 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "command-line renderer morvane-render.")
 set(CPACK_PACKAGE_FILE_NAME "morvane-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_STRIP_FILES OFF) # the install rules strip, keeping the debug information
-# Both packages hold the tree below usr/, as the system-wide install lays it out.
+# Both packages hold the tree below usr/, as the system-wide install lays it out. Staging through
+# DESTDIR keeps the prefix /usr while installing, so the debug files land below debug/usr as well.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 
 # Debian: the usual file name, dependencies from the binaries' linked libraries, and no scripts:
 # the desktop's own triggers pick up the entry and the icons.
