@@ -82,9 +82,14 @@ install(CODE "
         \"${CMAKE_BINARY_DIR}/desktop/morvane.desktop\" \"${exec}\"
         \"${MORVANE_DATA_DESTINATION}/applications\")")
 
-# `cmake --build <dir> --target uninstall` removes what the last install into that prefix put there.
+# `cmake --build <dir> --target uninstall` removes what the last install from this tree put there.
+# It reads a list of its own: CPack and staged (DESTDIR) installs also rewrite install_manifest.txt,
+# with the paths the files would have on a live system, which an uninstall must never touch.
+set(MORVANE_INSTALLED_LIST "${CMAKE_BINARY_DIR}/installed_files.txt")
+install(CODE "
+    include(\"${morvane_install_steps}\")
+    morvane_record_installed_files(\"${MORVANE_INSTALLED_LIST}\")")
 add_custom_target(uninstall
-    COMMAND "${CMAKE_COMMAND}" -DMANIFEST="${CMAKE_BINARY_DIR}/install_manifest.txt"
-        -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake"
+    COMMAND "${CMAKE_COMMAND}" "-DINSTALLED=${MORVANE_INSTALLED_LIST}" -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake"
     COMMENT "Removing the installed files"
     VERBATIM)

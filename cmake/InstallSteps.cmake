@@ -30,3 +30,13 @@ macro(morvane_install_desktop_entry template staged exec destination)
     configure_file("${template}" "${staged}" @ONLY)
     file(INSTALL "${staged}" DESTINATION "${CMAKE_INSTALL_PREFIX}/${destination}")
 endmacro()
+
+# Keeps the list of what an install onto this system wrote, for the uninstall. Staged installs
+# (DESTDIR, CPack) are not on this system, so they leave the list of the last real install alone.
+function(morvane_record_installed_files list_file)
+    if(NOT "$ENV{DESTDIR}" STREQUAL "" OR CMAKE_INSTALL_PREFIX MATCHES "/_CPack_Packages/")
+        return()
+    endif()
+    string(REPLACE ";" "\n" files "${CMAKE_INSTALL_MANIFEST_FILES}")
+    file(WRITE "${list_file}" "${files}\n")
+endfunction()

@@ -1,13 +1,12 @@
-# Removes every file the last `cmake --install` of this build tree wrote (install_manifest.txt),
-# then the bundle and data folders that are left empty. Shared folders (~/.vst3, bin, the icon
-# theme) stay.
-# Usage: cmake -DMANIFEST=<build>/install_manifest.txt -P Uninstall.cmake
+# Removes every file the last `cmake --install` of this build tree onto this system wrote, then the
+# bundle and data folders that are left empty. Shared folders (~/.vst3, bin, the icon theme) stay.
+# Usage: cmake -DINSTALLED=<build>/installed_files.txt -P Uninstall.cmake
 
-if(NOT EXISTS "${MANIFEST}")
-    message(FATAL_ERROR "${MANIFEST} does not exist: nothing was installed from this build tree")
+if(NOT EXISTS "${INSTALLED}")
+    message(FATAL_ERROR "${INSTALLED} does not exist: nothing was installed from this build tree")
 endif()
 
-file(STRINGS "${MANIFEST}" installed)
+file(STRINGS "${INSTALLED}" installed)
 set(own_folders)
 foreach(file IN LISTS installed)
     if(EXISTS "${file}" OR IS_SYMLINK "${file}")
@@ -32,3 +31,5 @@ foreach(folder IN LISTS own_folders)
         endif()
     endif()
 endforeach()
+
+file(REMOVE "${INSTALLED}")
