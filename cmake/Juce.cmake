@@ -38,11 +38,13 @@ target_link_libraries(morvane_juce_options INTERFACE
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags)
 
-# JUCE optimises Release at -O3; the build we ship and measure is RelWithDebInfo (symbols for crash
-# reports), which CMake leaves at -O2. The engine's sample loops gain several per cent at -O3, and
-# its renders are identical at both levels (no fast-math either way).
+# JUCE optimises Release at -O3; the development build is RelWithDebInfo, which CMake leaves at
+# -O2. The engine's sample loops gain several per cent at -O3, and its renders are identical at both
+# levels (no fast-math either way). Release is what users get: stripped on install, its debug
+# information moved into separate files beside the build; -g1 keeps that to function names and line
+# tables, enough to read a crash report's stack, at a fraction of full debug information's cost.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang|GNU")
-    target_compile_options(morvane_juce_options INTERFACE $<$<CONFIG:RelWithDebInfo>:-O3>)
+    target_compile_options(morvane_juce_options INTERFACE $<$<CONFIG:RelWithDebInfo>:-O3> $<$<CONFIG:Release>:-g1>)
 endif()
 
 if(MORVANE_LTO)

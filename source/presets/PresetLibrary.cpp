@@ -9,6 +9,9 @@
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <dlfcn.h>
 #endif
+#if JUCE_LINUX
+ #include <link.h>
+#endif
 
 namespace presets
 {
@@ -17,7 +20,22 @@ namespace
 // The file that holds this code: the plug-in's shared object inside a host, not the host.
 juce::File ownBinary()
 {
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#if JUCE_LINUX
+    // In a program (not a shared object) the loader knows only argv[0], which is a bare name when the
+    // program was found on the PATH; the kernel knows the real file.
+    Dl_info info {};
+    link_map* object = nullptr;
+
+    if (dladdr1 (reinterpret_cast<const void*> (&ownBinary), &info, reinterpret_cast<void**> (&object), RTLD_DL_LINKMAP) != 0
+        && object != nullptr && object->l_name != nullptr && object->l_name[0] != 0)
+        return juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (object->l_name));
+
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink ("/proc/self/exe", error);
+
+    if (! error)
+        return juce::File (juce::CharPointer_UTF8 (program.u8string().c_str()));
+#elif JUCE_MAC || JUCE_BSD
     Dl_info info {};
 
     if (dladdr (reinterpret_cast<const void*> (&ownBinary), &info) != 0 && info.dli_fname != nullptr)
@@ -51,7 +69,13 @@ juce::File factoryFolder()
         }
     }
 
-    return root.getChildFile ("Contents").getChildFile ("Resources").getChildFile ("Presets");
+    const auto beside = root.getChildFile ("Contents").getChildFile ("Resources").getChildFile ("Presets");
+
+    if (beside.isDirectory() || isBundle (root))
+        return beside;
+
+    // An installed program: bin/ and share/ below one prefix (/usr, /usr/local or ~/.local).
+    return root.getSiblingFile ("share").getChildFile ("morvane").getChildFile ("Presets");
 }
 
 juce::Array<juce::File> scanFolder (const juce::File& folder)

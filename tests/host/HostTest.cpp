@@ -13,6 +13,25 @@
 
 namespace
 {
+// The bundles under test: the build's own, or installed copies named by MORVANE_TEST_VST3 and
+// MORVANE_TEST_LV2 (paths of the .vst3 and .lv2 folders).
+juce::String bundleUnderTest (const char* variable, const juce::String& built)
+{
+    const auto* given = std::getenv (variable);
+    return given != nullptr && *given != 0 ? juce::File (given).getFullPathName() : built;
+}
+
+juce::File lv2Bundle()
+{
+    return bundleUnderTest ("MORVANE_TEST_LV2", MORVANE_LV2_BUNDLE);
+}
+
+juce::String vst3Bundle()
+{
+    return bundleUnderTest ("MORVANE_TEST_VST3",
+                            juce::File (MORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName());
+}
+
 struct Bundle
 {
     const char* format;
@@ -46,7 +65,7 @@ protected:
                 continue;
 
             if (juce::String (GetParam().format) == "LV2")
-                format->searchPathsForPlugins (juce::FileSearchPath (juce::File (MORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName()),
+                format->searchPathsForPlugins (juce::FileSearchPath (lv2Bundle().getParentDirectory().getFullPathName()),
                                                false, false);
 
             format->findAllTypesForFile (found, GetParam().identifier);
@@ -191,6 +210,24 @@ TEST_P (HostedBundle, ListsTheParametersInOrderWithTheirTexts)
             EXPECT_NEAR (plainOf (GetParam().format, reference, match->getValue()), expectedPlain,
                          1.0e-3f * std::max (1.0f, std::abs (expectedPlain))) << name;
         }
+    }
+}
+
+// What a host lists in its plug-in browser.
+TEST_P (HostedBundle, DescribesItselfWithVendorVersionAndCategory)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const auto description = plugin->getPluginDescription();
+
+    EXPECT_EQ (description.name, "Morvane");
+    EXPECT_EQ (description.manufacturerName, MORVANE_VENDOR);
+
+    // LV2 carries its version as two numbers of its own and its category as a class; VST3 says both.
+    if (juce::String (GetParam().format) == "VST3")
+    {
+        EXPECT_EQ (description.version, MORVANE_VERSION_STRING);
+        EXPECT_TRUE (description.category.contains ("Fx") && description.category.contains ("Delay")) << description.category;
     }
 }
 
@@ -355,5 +392,5 @@ TEST_P (HostedBundle, NaNFromTheHostChangesNothingHeard)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedBundle,
-                          testing::Values (Bundle { "VST3", juce::File (MORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName() }, Bundle { "LV2", MORVANE_LV2_URI }),
+                          testing::Values (Bundle { "VST3", vst3Bundle() }, Bundle { "LV2", MORVANE_LV2_URI }),
                           [] (const auto& info) { return std::string (info.param.format); });

@@ -7,7 +7,6 @@ set -uo pipefail
 bundle=$1
 expected=(
     'Subject not in domain <http://lv2plug.in/ns/lv2core#Port>'          # portProperty on parameters
-    'Subject not in domain <http://usefulinc.com/ns/doap#Project>'       # maintainer/release on the plug-in
     'Use of undefined property'                                          # ui:noUserResize
     'Property <[^>]*:Program> has no label'                              # the framework's program parameter
     'Object not in range <http://lv2plug.in/ns/lv2core#Feature>'         # options:interface as a feature
