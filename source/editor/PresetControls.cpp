@@ -4,10 +4,6 @@
 
 void MorvaneProcessorEditor::setupPresetButtons()
 {
-    // "Mix" survives a preset: the browser reads it from, and gives it back through, the Mix knob.
-    browser.readMix = [this] { return (float) mixKnob.getValue(); };
-    browser.writeMix = [this] (float value) { mixKnob.setValue (value, juce::sendNotificationAsync); };
-
     previousPresetButton.onClick = [this] {
         browser.arrowClicked (-1);
         showPresetCaption();

@@ -1,6 +1,7 @@
 #include "presets/PresetBrowser.h"
 
 #include "core/ParameterIds.h"
+#include "core/StagedState.h"
 
 namespace presets
 {
@@ -33,19 +34,25 @@ void PresetBrowser::scanPresets()
 void PresetBrowser::stepPreset (int delta)
 {
     const auto n = presetFiles.size();
+    auto i = currentPresetIndex;
 
-    if (n == 0)
-        return;
+    // An entry that does not load is passed over, so the caption and the position always name the
+    // same preset and a broken file never traps the arrows; when none loads nothing changes.
+    for (int tries = 0; tries < n; ++tries)
+    {
+        i += delta;
 
-    auto i = currentPresetIndex + delta;
+        if (i < 1)
+            i = n;
+        else if (i > n)
+            i = 1;
 
-    if (i < 1)
-        i = n;
-    else if (i > n)
-        i = 1;
-
-    currentPresetIndex = i;
-    load (presetFiles.getReference (i - 1));
+        if (load (presetFiles.getReference (i - 1)))
+        {
+            currentPresetIndex = i;
+            return;
+        }
+    }
 }
 
 void PresetBrowser::arrowClicked (int delta)
@@ -66,26 +73,22 @@ void PresetBrowser::loadEntry (int id, const juce::Array<juce::File>& listShown)
     if (! juce::isPositiveAndNotGreaterThan (id, listShown.size()))
         return;
 
-    currentPresetIndex = id;
-    load (listShown[id - 1]);
+    if (load (listShown[id - 1]))
+        currentPresetIndex = id;
 }
 
-void PresetBrowser::load (juce::File file)
+bool PresetBrowser::load (juce::File file)
 {
-    auto* mix = tree.getParameter (paramId::mix);
-    jassert (mix != nullptr);
+    const auto document = loadPresetDocument (file);
 
-    const auto mixBefore = readMix ? readMix() : tree.getRawParameterValue (paramId::mix)->load();
+    if (! document.has_value())
+        return false;
 
-    if (loadPresetFile (tree, file))
-        loadedName = displayName (file);
-
-    // Truncated, as the Mix control only holds whole percents.
-    const auto restored = std::trunc (mixBefore);
-
-    if (writeMix)
-        writeMix (restored);
-    else
-        mix->setValueNotifyingHost (mix->convertTo0to1 (restored));
+    // "Mix" stays where the user has it: it is written into the staged document, so it never
+    // moves, not even for a moment. Whole percents, as the Mix control shows them.
+    const auto mix = std::trunc (tree.getRawParameterValue (paramId::mix)->load());
+    state::applyStaged (tree, state::withValue (*document, paramId::mix, mix));
+    loadedName = displayName (file);
+    return true;
 }
 } // namespace presets

@@ -2,7 +2,6 @@
 
 #include "presets/PresetLibrary.h"
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,8 +43,9 @@ public:
     // same position even when files came or went.
     void scanPresets();
 
-    // Loads the neighbour of the current entry (+1 or -1), wrapping at both ends. From the start
-    // state +1 loads the first entry and -1 the last. Does nothing while the list is empty.
+    // Loads the neighbour of the current entry (+1 or -1), wrapping at both ends; an entry that
+    // does not load is passed over in the same direction. From the start state +1 loads the first
+    // entry and -1 the last. Does nothing while the list is empty or when no entry loads.
     void stepPreset (int delta);
 
     // A click on "<" or ">": the list is built lazily on the first click.
@@ -53,28 +53,24 @@ public:
 
     // A menu choice by item ID (1-based). The menu callback passes the list copied when the menu
     // was built, so a rescan in between can't change which file a choice means; 0 (dismissed) or
-    // an ID outside the list does nothing.
+    // an ID outside the list does nothing, and neither does a file that does not load.
     void loadEntry (int id);
     void loadEntry (int id, const juce::Array<juce::File>& listShown);
 
-    // The display name of the last preset that actually loaded; empty until one has (the editor
-    // then shows "PRESETS"). A listed file that could not be opened, or held no readable
-    // document, still moves the index, so stepping goes on past it, but it does not take the
-    // name: the button never claims a preset whose settings are not the ones in effect. A loaded preset may have an empty name (a file
-    // name of two characters or fewer), hence the optional rather than an empty string.
+    // The display name of the preset in effect, the one at currentPresetIndex; empty until one
+    // has loaded (the editor then shows "PRESETS"). A file that could not be opened, or held no
+    // readable document, changes neither the name nor the index, so the caption and the arrows
+    // always agree. A loaded preset may have an empty name (a file name of two characters or
+    // fewer), hence the optional rather than an empty string.
     std::optional<juce::String> currentName() const { return loadedName; }
 
     juce::Array<juce::File> presetFiles;
     int currentPresetIndex = 0; // 1-based entry of the last load through the browser, 0 before any
 
-    // "Mix" is kept across a load: read before and set back after. By default this goes through
-    // the parameter; the editor may route both through its Mix control instead.
-    std::function<float()> readMix;
-    std::function<void (float)> writeMix;
-
 private:
     // By value: a listener that rescans during the load must not pull the file from under it.
-    void load (juce::File file);
+    // True when the file's settings are now in effect.
+    bool load (juce::File file);
 
     juce::AudioProcessorValueTreeState& tree;
     juce::File folder;

@@ -1,6 +1,6 @@
 #include "presets/PresetLibrary.h"
 
-#include "core/StateDocument.h"
+#include "core/StagedState.h"
 #include "core/StateReader.h"
 
 #include <filesystem>
@@ -113,30 +113,51 @@ juce::Result readPresetBytes (const juce::File& file, juce::MemoryBlock& bytes)
     return juce::Result::ok();
 }
 
-juce::Result applyPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+juce::Result readPresetDocument (const juce::File& file, juce::ValueTree& document)
 {
+    document = {};
     juce::MemoryBlock bytes;
 
     if (const auto read = readPresetBytes (file, bytes); read.failed())
         return read;
 
-    if (! state::applyBytes (tree, bytes.getData(), bytes.getSize()))
-        return juce::Result::fail ("holds no preset document");
+    document = state::readTree (bytes.getData(), bytes.getSize());
+
+    if (! document.isValid())
+        return juce::Result::fail (noDocument);
 
     return juce::Result::ok();
 }
 
+juce::Result applyPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+{
+    juce::ValueTree document;
+
+    if (const auto read = readPresetDocument (file, document); read.failed())
+        return read;
+
+    state::applyStaged (tree, document);
+    return juce::Result::ok();
+}
+
+std::optional<juce::ValueTree> loadPresetDocument (const juce::File& file)
+{
+    juce::ValueTree document;
+    const auto read = readPresetDocument (file, document);
+
+    if (read.wasOk())
+        return document;
+
+    if (read.getErrorMessage() != noDocument)
+        std::cout << loadErrorLine << std::endl;
+
+    return std::nullopt;
+}
+
 bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-
-    if (readPresetBytes (file, bytes).failed())
-    {
-        std::cout << loadErrorLine << std::endl;
-        return false;
-    }
-
-    return state::applyBytes (tree, bytes.getData(), bytes.getSize());
+    const auto document = loadPresetDocument (file);
+    return document.has_value() && state::applyStaged (tree, *document);
 }
 
 std::optional<juce::File> resolvePreset (const juce::String& pathOrName)
