@@ -1,7 +1,9 @@
 #include "core/MorvaneProcessor.h"
 
 #include "core/StateDocument.h"
+#include "core/StateReader.h"
 #include "editor/MorvaneProcessorEditor.h"
+#include "presets/PresetLibrary.h"
 
 namespace
 {
@@ -38,6 +40,10 @@ MorvaneProcessor::MorvaneProcessor()
     tree.addParameterListener (paramId::highCut, this);
 
     outputGain.setRampDurationSeconds (0.05);
+    programs = presets::scanFolder (presets::factoryFolder());
+
+    history.writeExtra = [this] (juce::ValueTree& snapshot) { comparison.writeInto (snapshot); };
+    history.takeExtra = [this] (juce::ValueTree& snapshot) { comparison.takeFrom (snapshot); };
 }
 
 MorvaneProcessor::~MorvaneProcessor()
@@ -261,13 +267,66 @@ juce::AudioProcessorEditor* MorvaneProcessor::createEditor()
     return new MorvaneProcessorEditor (*this, tree);
 }
 
+int MorvaneProcessor::getNumPrograms()
+{
+    return juce::jmax (1, programs.size());
+}
+
+const juce::String MorvaneProcessor::getProgramName (int index)
+{
+    if (programs.isEmpty())
+        return "Default";
+
+    return juce::isPositiveAndBelow (index, programs.size()) ? presets::displayName (programs.getReference (index))
+                                                             : juce::String();
+}
+
+void MorvaneProcessor::setCurrentProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, programs.size()))
+        return;
+
+    history.begin ("preset " + getProgramName (index));
+
+    if (presets::loadPreset (tree, programs.getReference (index)))
+        currentProgram = index;
+
+    history.end();
+}
+
+void MorvaneProcessor::switchComparison()
+{
+    history.begin (juce::String ("switch to ") + (comparison.active() == 'A' ? "B" : "A"));
+    comparison.switchOver();
+    history.end();
+}
+
+void MorvaneProcessor::copyComparison (char source)
+{
+    history.begin (juce::String ("copy ") + source + " to " + (source == 'A' ? "B" : "A"));
+    comparison.copyFrom (source);
+    history.end();
+}
+
 void MorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    destData = state::toBytes (tree);
+    auto document = tree.copyState();
+    comparison.writeInto (document);
+    juce::MemoryOutputStream stream (destData, false);
+    document.writeToStream (stream);
 }
 
 void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (sizeInBytes > 0)
-        state::applyBytes (tree, data, (size_t) sizeInBytes);
+    if (sizeInBytes <= 0)
+        return;
+
+    auto document = state::readTree (data, (size_t) sizeInBytes);
+
+    if (! document.isValid())
+        return;
+
+    comparison.takeFrom (document);
+    state::applyDocument (tree, document);
+    history.clear();
 }

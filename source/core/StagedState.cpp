@@ -1,6 +1,7 @@
 #include "core/StagedState.h"
 
 #include <cmath>
+#include <optional>
 #include <map>
 
 namespace state
@@ -72,18 +73,20 @@ bool applyStaged (juce::AudioProcessorValueTreeState& tree, const juce::ValueTre
     if (! document.isValid())
         return false;
 
-    JUCE_ASSERT_MESSAGE_THREAD
+    const auto changes = stage (tree, document);
 
-    for (const auto& change : stage (tree, document))
-    {
-        if (asEdit)
+    // All gestures open before the first value and close after the last, so each parameter is one
+    // edit to the host and the whole document is one gesture to anything that groups them (undo).
+    if (asEdit)
+        for (const auto& change : changes)
             change.parameter->beginChangeGesture();
 
+    for (const auto& change : changes)
         change.parameter->setValueNotifyingHost (change.normalised);
 
-        if (asEdit)
-            change.parameter->endChangeGesture();
-    }
+    if (asEdit)
+        for (auto change = changes.rbegin(); change != changes.rend(); ++change)
+            change->parameter->endChangeGesture();
 
     return true;
 }

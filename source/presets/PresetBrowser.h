@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/PresetLibrary.h"
+#include "presets/UserPresets.h"
 
 #include <optional>
 #include <vector>
@@ -17,8 +18,11 @@ struct PresetMenu
         juce::String name;
     };
 
-    juce::String header;          // section header above the items
+    juce::String header;          // section header above the factory items
     std::vector<Item> items;
+    juce::String userHeader;      // "USER", above the user's presets; empty for a factory-only menu
+    std::vector<Item> userItems;  // IDs go on from the factory items', in the same list
+    juce::String skippedNote;     // how many files in the user folder were passed over, if any
     juce::String footer;          // section header below the items, with the version
     int columns = 0;              // one column per 25 presets, rounded down
     int maximumColumns = 1;       // the menu may use one column more than that
@@ -32,15 +36,21 @@ struct PresetMenu
 // The menu for a list of preset files in an editor of the given size.
 PresetMenu buildPresetMenu (const juce::Array<juce::File>& files, int editorWidth, int editorHeight);
 
+// The same with the user's presets in a "USER" section below the factory ones.
+PresetMenu buildPresetMenu (const juce::Array<juce::File>& factory, const UserListing& user, int editorWidth,
+                            int editorHeight);
+
 // The preset browser's state and actions, without its buttons: the editor owns one, wires "<",
 // ">" and the menu to it and shows currentName() on the PRESETS button. Message thread only.
 class PresetBrowser
 {
 public:
-    explicit PresetBrowser (juce::AudioProcessorValueTreeState& tree, juce::File folder = factoryFolder());
+    explicit PresetBrowser (juce::AudioProcessorValueTreeState& tree, juce::File folder = factoryFolder(),
+                            juce::File userPresetFolder = userFolder());
 
-    // Rebuilds the list from the folder; the index is left alone, so stepping continues from the
-    // same position even when files came or went.
+    // Rebuilds the list from the factory folder and then the user's folder, factory presets
+    // first; the index is left alone, so stepping continues from the same position even when
+    // files came or went.
     void scanPresets();
 
     // Loads the neighbour of the current entry (+1 or -1), wrapping at both ends; an entry that
@@ -64,7 +74,30 @@ public:
     // fewer), hence the optional rather than an empty string.
     std::optional<juce::String> currentName() const { return loadedName; }
 
-    juce::Array<juce::File> presetFiles;
+    // The user's preset that is in effect, for Save, Rename… and Delete…; none when the settings
+    // came from a factory preset or from nowhere.
+    std::optional<juce::File> currentUserPreset() const;
+
+    // After a save or rename: lists again and makes the file the preset in effect (its settings
+    // are the current ones), without loading it.
+    void adopt (const juce::File& file);
+
+    // Forgets the preset in effect (after deleting it): the caption goes back to "PRESETS".
+    void forgetCurrent();
+
+    // The name an entry shows: factory files without their ordering prefix, user files whole.
+    juce::String entryName (const juce::File& file) const;
+
+    UserPresetStore& userPresets() noexcept { return store; }
+
+    // The factory part of presetFiles.
+    juce::Array<juce::File> factoryFiles() const
+    {
+        return juce::Array<juce::File> (presetFiles.begin(), presetFiles.size() - userListing.files.size());
+    }
+
+    juce::Array<juce::File> presetFiles; // the factory presets, then the user's
+    UserListing userListing;             // the user's part of presetFiles, and what was skipped
     int currentPresetIndex = 0; // 1-based entry of the last load through the browser, 0 before any
 
 private:
@@ -74,6 +107,8 @@ private:
 
     juce::AudioProcessorValueTreeState& tree;
     juce::File folder;
+    UserPresetStore store;
     std::optional<juce::String> loadedName;
+    juce::File loadedFile;
 };
 } // namespace presets

@@ -1,8 +1,11 @@
 #include "presets/PresetLibrary.h"
 
+#include "core/ParameterIds.h"
 #include "core/StagedState.h"
 #include "core/StateReader.h"
+#include "presets/UserPresets.h"
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 
@@ -160,6 +163,18 @@ bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File&
     return document.has_value() && state::applyStaged (tree, *document);
 }
 
+bool loadPreset (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+{
+    const auto document = loadPresetDocument (file);
+
+    if (! document.has_value())
+        return false;
+
+    // Whole percents, as the Mix control shows them.
+    const auto mix = std::trunc (tree.getRawParameterValue (paramId::mix)->load());
+    return state::applyStaged (tree, state::withValue (*document, paramId::mix, mix));
+}
+
 std::optional<juce::File> resolvePreset (const juce::String& pathOrName)
 {
     const auto asPath = juce::File::getCurrentWorkingDirectory().getChildFile (pathOrName);
@@ -169,6 +184,10 @@ std::optional<juce::File> resolvePreset (const juce::String& pathOrName)
 
     for (const auto& file : scanFolder (factoryFolder()))
         if (displayName (file).equalsIgnoreCase (pathOrName.trim()))
+            return file;
+
+    for (const auto& file : UserPresetStore().scan().files)
+        if (userDisplayName (file).equalsIgnoreCase (pathOrName.trim()))
             return file;
 
     return std::nullopt;

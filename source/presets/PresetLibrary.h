@@ -42,7 +42,13 @@ std::optional<juce::ValueTree> loadPresetDocument (const juce::File& file);
 // loadPresetDocument, then the document applied as one staged edit. Returns true when it was.
 bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
 
-// A path to an existing file, or the factory preset with that display name (letter case ignored).
+// How a preset is chosen by a user (the window's browser, a host's program list): loadPresetDocument,
+// then applied as one staged edit with the current "Mix" written into it, so "Mix" stays where it
+// is without ever moving. True when the preset's settings are now in effect.
+bool loadPreset (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
+
+// A path to an existing file, or the factory preset with that display name, or else the user's
+// preset of that name (letter case ignored).
 std::optional<juce::File> resolvePreset (const juce::String& pathOrName);
 } // namespace presets
 
