@@ -286,12 +286,17 @@ void MorvaneProcessor::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, programs.size()))
         return;
 
-    history.begin ("preset " + getProgramName (index));
+    // An LV2 host may restore a preset from its own thread; only the message thread keeps history.
+    const auto recorded = juce::MessageManager::existsAndIsCurrentThread();
+
+    if (recorded)
+        history.begin ("preset " + getProgramName (index));
 
     if (presets::loadPreset (tree, programs.getReference (index)))
         currentProgram = index;
 
-    history.end();
+    if (recorded)
+        history.end();
 }
 
 void MorvaneProcessor::switchComparison()

@@ -221,6 +221,7 @@ TEST_F (UndoHistory, PresetsAndComparisonAreOneStepEach)
     auto& history = processor.getHistory();
     ASSERT_GT (processor.getNumPrograms(), 1);
     const auto before = snapshot (processor);
+    const auto defaultDelay = value (processor, "Delay");
 
     processor.setCurrentProgram (4);
     EXPECT_EQ (history.undoName(), "preset " + processor.getProgramName (4));
@@ -235,4 +236,12 @@ TEST_F (UndoHistory, PresetsAndComparisonAreOneStepEach)
     history.undo();
     EXPECT_EQ (processor.getComparison().active(), 'B');
     EXPECT_FLOAT_EQ (value (processor, "Delay"), 200.0f);
+
+    // B is active at 200 and A waits with the default delay: copying B over A changes nothing heard
+    // but is a step, and undoing it gives A back its own setting.
+    processor.copyComparison ('B');
+    EXPECT_EQ (history.undoName(), "copy B to A");
+    history.undo();
+    processor.switchComparison();
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), defaultDelay) << "A kept its own Delay";
 }
