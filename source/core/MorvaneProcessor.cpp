@@ -2,7 +2,9 @@
 
 #include "core/Parameters.h"
 #include "core/StateDocument.h"
+#include "core/StateReader.h"
 #include "editor/MorvaneProcessorEditor.h"
+#include "presets/PresetLibrary.h"
 
 namespace
 {
@@ -40,6 +42,10 @@ MorvaneProcessor::MorvaneProcessor()
     readyParameterTree (tree);
 
     outputGain.setRampDurationSeconds (0.05);
+    programs = presets::scanFolder (presets::factoryFolder());
+
+    history.writeExtra = [this] (juce::ValueTree& snapshot) { comparison.writeInto (snapshot); };
+    history.takeExtra = [this] (juce::ValueTree& snapshot) { comparison.takeFrom (snapshot); };
 }
 
 MorvaneProcessor::~MorvaneProcessor()
@@ -273,13 +279,71 @@ juce::AudioProcessorEditor* MorvaneProcessor::createEditor()
     return new MorvaneProcessorEditor (*this, tree);
 }
 
+int MorvaneProcessor::getNumPrograms()
+{
+    return juce::jmax (1, programs.size());
+}
+
+const juce::String MorvaneProcessor::getProgramName (int index)
+{
+    if (programs.isEmpty())
+        return "Default";
+
+    return juce::isPositiveAndBelow (index, programs.size()) ? presets::displayName (programs.getReference (index))
+                                                             : juce::String();
+}
+
+void MorvaneProcessor::setCurrentProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, programs.size()))
+        return;
+
+    // An LV2 host may restore a preset from its own thread; only the message thread keeps history.
+    const auto recorded = juce::MessageManager::existsAndIsCurrentThread();
+
+    if (recorded)
+        history.begin ("preset " + getProgramName (index));
+
+    if (presets::loadPreset (tree, programs.getReference (index)))
+        currentProgram = index;
+
+    if (recorded)
+        history.end();
+}
+
+void MorvaneProcessor::switchComparison()
+{
+    history.begin (juce::String ("switch to ") + (comparison.active() == 'A' ? "B" : "A"));
+    comparison.switchOver();
+    history.end();
+}
+
+void MorvaneProcessor::copyComparison (char source)
+{
+    history.begin (juce::String ("copy ") + source + " to " + (source == 'A' ? "B" : "A"));
+    comparison.copyFrom (source);
+    history.end();
+}
+
 void MorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    destData = state::toBytes (tree);
+    auto document = tree.copyState();
+    comparison.writeInto (document);
+    juce::MemoryOutputStream stream (destData, false);
+    document.writeToStream (stream);
 }
 
 void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (sizeInBytes > 0)
-        state::applyBytes (tree, data, (size_t) sizeInBytes);
+    if (sizeInBytes <= 0)
+        return;
+
+    auto document = state::readTree (data, (size_t) sizeInBytes);
+
+    if (! document.isValid())
+        return;
+
+    comparison.takeFrom (document);
+    state::applyDocument (tree, document);
+    history.clear();
 }

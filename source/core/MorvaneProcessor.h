@@ -4,6 +4,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "core/AnalyserFeed.h"
+#include "core/Comparison.h"
+#include "core/EditHistory.h"
 #include "core/ParameterIds.h"
 #include "core/PeakBand.h"
 #include "engine/DelayLoop.h"
@@ -41,11 +43,14 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    // One program; it carries a name because VST3 validators reject unnamed programs.
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
+    // The factory presets are the host's programs, named as the PRESETS menu names them, so a
+    // host's own preset list (VST3 program list, LV2 presets) offers them; choosing one applies it
+    // as the window does. Without any factory preset there is one program, "Default" (VST3
+    // validators reject unnamed programs).
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return currentProgram; }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -54,6 +59,15 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     juce::AudioProcessorValueTreeState& getTree() noexcept { return tree; }
+
+    // A/B comparison and the window's undo history; both message thread. The saved state carries
+    // the waiting A/B setting; the history is never saved and a restore clears it.
+    Comparison& getComparison() noexcept { return comparison; }
+    EditHistory& getHistory() noexcept { return history; }
+
+    // The window's A/B actions, each one undoable step.
+    void switchComparison();
+    void copyComparison (char source);
 
     // What the delay display reads: the peak history and the target delay.
     const DelayLoop& getDelayLoop() const noexcept { return delayLoop; }
@@ -96,11 +110,16 @@ private:
     void runPeakBands (juce::dsp::AudioBlock<float> wet, int numSamples) noexcept;
     float raw (int index) const noexcept { return rawValues[(size_t) index]->load (std::memory_order_relaxed); }
 
+    juce::Array<juce::File> programs;
+    int currentProgram = 0;
+
     int mainInputChannels = 0;
     int totalOutputChannels = 0;
 
     juce::AudioProcessorValueTreeState tree;
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
+    Comparison comparison { tree };
+    EditHistory history { tree };
 
     std::array<std::atomic<float>*, paramId::numParameters> rawValues {};
     juce::RangedAudioParameter* delayParameter = nullptr;

@@ -6,6 +6,7 @@
 #include "components/EqualiserDisplay.h"
 #include "components/Look.h"
 #include "core/MorvaneProcessor.h"
+#include "core/StagedState.h"
 #include "editor/DelayDisplay.h"
 #include "editor/TapTempo.h"
 #include "presets/PresetBrowser.h"
@@ -32,6 +33,10 @@ public:
     void resized() override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
 
+    // Ctrl+Z undo, Ctrl+Shift+Z and Ctrl+Y redo, Ctrl+B switch A/B, Ctrl+Shift+B copy the active
+    // setting to the other, Ctrl+S save, Ctrl+Shift+S save as (Cmd on a Mac).
+    bool keyPressed (const juce::KeyPress&) override;
+
     // Reconfigures the delay knob for milliseconds or tempo divisions by the SYNC button's state.
     void updateDelayKnobForSync();
 
@@ -52,6 +57,10 @@ public:
     // The PRESETS menu's result handler. It holds the window weakly and the list as it was when the
     // menu was built: a result arriving after the window has gone does nothing.
     std::function<void (int)> makePresetMenuCallback();
+
+    // Lists the presets again and fills a menu with what the PRESETS button shows: factory and
+    // user presets, the preset commands, A/B and undo. Returns the menu's shape (columns, anchor).
+    presets::PresetMenu fillPresetMenu (juce::PopupMenu& target);
 
     // The clock tap tempo reads, in milliseconds.
     std::function<double()> tapClock = [] { return juce::Time::getMillisecondCounterHiRes(); };
@@ -91,6 +100,11 @@ private:
     void setupPresetButtons();
     void presetsClicked();
     void presetChosen (int result, const juce::Array<juce::File>& listShown);
+    void runPresetCommand (int command);
+    void stepPresetAsEdit (int delta);
+    void savePresetAs (const juce::String& name, bool replace);
+    void importPresetFile (const juce::File& file, bool replace);
+    juce::MemoryBlock presetDocument();
     int selectedBand() const noexcept;
     void showPresetCaption();
     void renderBackground (float scale);
@@ -131,6 +145,7 @@ private:
     juce::TextButton presetsButton, previousPresetButton, nextPresetButton;
     juce::PopupMenu presetMenu;
     juce::Component presetMenuAnchor;
+    std::unique_ptr<juce::FileChooser> presetFileChooser;
 
     EqualiserDisplay frame;
     XYPad& xyPad; // the display's

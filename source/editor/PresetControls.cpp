@@ -1,30 +1,94 @@
-// The window's side of the preset browser: the PRESETS menu and the "<" and ">" buttons.
+// The window's side of the preset browser: the PRESETS menu (factory and user presets, the user
+// preset commands, A/B and undo), the "<" and ">" buttons, and the keyboard shortcuts.
 
 #include "editor/MorvaneProcessorEditor.h"
 
+namespace
+{
+// Menu item IDs of the commands, far above any preset's position in the list.
+enum Command
+{
+    save = 1000000,
+    saveAs,
+    renamePreset,
+    deletePreset,
+    openFolder,
+    importPreset,
+    exportPreset,
+    switchSetting,
+    copyAToB,
+    copyBToA,
+    undo,
+    redo
+};
+
+const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+
+void tell (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton ("OK"),
+                                  [] (int) {});
+}
+
+void ask (const juce::String& title, const juce::String& message, const juce::String& yes, std::function<void()> onYes)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton (yes)
+                                      .withButton ("Cancel"),
+                                  [onYes = std::move (onYes)] (int button) {
+                                      if (button == 1)
+                                          onYes();
+                                  });
+}
+
+// A small window asking for a name; `onName` gets the text when the user confirms.
+void askForName (const juce::String& title, const juce::String& initial, const juce::String& confirm,
+                 std::function<void (juce::String)> onName)
+{
+    auto* window = new juce::AlertWindow (title, "Name:", juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("name", initial);
+    window->addButton (confirm, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, onName = std::move (onName)] (int button) {
+                                 if (button == 1)
+                                     onName (window->getTextEditorContents ("name").trim());
+                             }),
+                             true);
+}
+} // namespace
+
 void MorvaneProcessorEditor::setupPresetButtons()
 {
-    // "Mix" survives a preset: the browser reads it from, and gives it back through, the Mix knob.
-    // The parameter itself, not the knob: the knob catches up only at the window's next tick.
-    browser.readMix = [this] { return tree.getRawParameterValue (paramId::mix)->load(); };
-    browser.writeMix = [this] (float value) { bindingOf (mixKnob)->setPlainValue (value); };
-
-    previousPresetButton.onClick = [this] {
-        browser.arrowClicked (-1);
-        showPresetCaption();
-    };
-    nextPresetButton.onClick = [this] {
-        browser.arrowClicked (+1);
-        showPresetCaption();
-    };
+    previousPresetButton.onClick = [this] { stepPresetAsEdit (-1); };
+    nextPresetButton.onClick = [this] { stepPresetAsEdit (+1); };
     presetsButton.onClick = [this] { presetsClicked(); };
+}
+
+void MorvaneProcessorEditor::stepPresetAsEdit (int delta)
+{
+    auto& history = processor.getHistory();
+    history.begin ("preset change");
+    browser.arrowClicked (delta);
+    history.end();
+    showPresetCaption();
 }
 
 void MorvaneProcessorEditor::showPresetCaption()
 {
     // Only a preset whose settings are in effect names the button.
-    if (const auto name = browser.currentName())
-        presetsButton.setButtonText (*name);
+    auto caption = browser.currentName().value_or ("PRESETS");
+
+    if (processor.getComparison().inUse())
+        caption << " (" << juce::String::charToString (processor.getComparison().active()) << ")";
+
+    presetsButton.setButtonText (caption);
 }
 
 void MorvaneProcessorEditor::presetsClicked()
@@ -34,13 +98,7 @@ void MorvaneProcessorEditor::presetsClicked()
     if (! (isUnderPointer (presetsButton) && presetsButton.getToggleState()))
         return;
 
-    browser.scanPresets();
-    const auto menu = presets::buildPresetMenu (browser.presetFiles, getWidth(), getHeight());
-
-    presetMenu.addSectionHeader (menu.header);
-    for (const auto& item : menu.items)
-        presetMenu.addItem (item.id, item.name, true, false);
-    presetMenu.addSectionHeader (menu.footer);
+    const auto menu = fillPresetMenu (presetMenu);
 
     // A wide multi-column menu stays centred under the button: it opens against a stand-in moved
     // left by half the extra columns' width, taken out of the window as soon as the menu has its
@@ -56,6 +114,50 @@ void MorvaneProcessorEditor::presetsClicked()
                              .withStandardItemHeight (menu.standardItemHeight);
     presetMenu.showMenuAsync (options, makePresetMenuCallback());
     removeChildComponent (&anchor);
+}
+
+presets::PresetMenu MorvaneProcessorEditor::fillPresetMenu (juce::PopupMenu& target)
+{
+    browser.scanPresets();
+    const auto menu = presets::buildPresetMenu (browser.factoryFiles(), browser.userListing, getWidth(), getHeight());
+
+    target.addSectionHeader (menu.header);
+    for (const auto& item : menu.items)
+        target.addItem (item.id, item.name, true, false);
+
+    if (menu.userHeader.isNotEmpty())
+    {
+        target.addSectionHeader (menu.userHeader);
+        for (const auto& item : menu.userItems)
+            target.addItem (item.id, item.name, true, false);
+        if (menu.skippedNote.isNotEmpty())
+            target.addItem (-1, menu.skippedNote, false, false);
+    }
+
+    target.addSeparator();
+    const auto user = browser.currentUserPreset().has_value();
+    target.addItem (save, "Save", true, false);
+    target.addItem (saveAs, "Save As" + ellipsis, true, false);
+    target.addItem (renamePreset, "Rename" + ellipsis, user, false);
+    target.addItem (deletePreset, "Delete" + ellipsis, user, false);
+    target.addItem (openFolder, "Open folder", true, false);
+    target.addItem (importPreset, "Import" + ellipsis, true, false);
+    target.addItem (exportPreset, "Export" + ellipsis, true, false);
+
+    target.addSeparator();
+    const auto& comparison = processor.getComparison();
+    target.addItem (switchSetting, comparison.active() == 'A' ? "Switch to B" : "Switch to A", true, false);
+    target.addItem (copyAToB, "Copy A to B", true, false);
+    target.addItem (copyBToA, "Copy B to A", true, false);
+
+    target.addSeparator();
+    const auto& history = processor.getHistory();
+    target.addItem (undo, history.canUndo() ? "Undo " + history.undoName() : juce::String ("Undo"), history.canUndo(), false);
+    target.addItem (redo, history.canRedo() ? "Redo " + history.redoName() : juce::String ("Redo"), history.canRedo(), false);
+
+    target.addSectionHeader (menu.footer);
+    return menu;
+
 }
 
 std::function<void (int)> MorvaneProcessorEditor::makePresetMenuCallback()
@@ -75,6 +177,191 @@ void MorvaneProcessorEditor::presetChosen (int result, const juce::Array<juce::F
     if (result == 0)
         return;
 
+    if (result >= save)
+    {
+        runPresetCommand (result);
+        return;
+    }
+
+    auto& history = processor.getHistory();
+    history.begin ("preset change");
     browser.loadEntry (result, listShown);
+    history.end();
     showPresetCaption();
+}
+
+void MorvaneProcessorEditor::runPresetCommand (int command)
+{
+    auto& history = processor.getHistory();
+
+    switch (command)
+    {
+        case save:
+            if (const auto current = browser.currentUserPreset())
+                savePresetAs (presets::userDisplayName (*current), true);
+            else
+                runPresetCommand (saveAs);
+            break;
+
+        case saveAs:
+            askForName ("Save preset", browser.currentName().value_or (""), "Save",
+                        [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (juce::String name) {
+                            if (safe != nullptr)
+                                safe->savePresetAs (name, false);
+                        });
+            break;
+
+        case renamePreset:
+            if (const auto current = browser.currentUserPreset())
+                askForName ("Rename preset", presets::userDisplayName (*current), "Rename",
+                            [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), file = *current] (juce::String name) {
+                                if (safe == nullptr)
+                                    return;
+                                const auto renamed = safe->browser.userPresets().rename (file, name);
+                                if (renamed.failed())
+                                    return tell ("Cannot rename the preset", renamed.getErrorMessage());
+                                safe->browser.adopt (safe->browser.userPresets().fileFor (name));
+                                safe->showPresetCaption();
+                            });
+            break;
+
+        case deletePreset:
+            if (const auto current = browser.currentUserPreset())
+                ask ("Delete preset", "Delete \"" + presets::userDisplayName (*current) + "\"? This cannot be undone.", "Delete",
+                     [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), file = *current] {
+                         if (safe == nullptr)
+                             return;
+                         if (const auto removed = safe->browser.userPresets().remove (file); removed.failed())
+                             return tell ("Cannot delete the preset", removed.getErrorMessage());
+                         safe->browser.forgetCurrent();
+                         safe->showPresetCaption();
+                     });
+            break;
+
+        case openFolder:
+        {
+            const auto folder = browser.userPresets().folder();
+            if (const auto made = folder.createDirectory(); made.failed())
+                tell ("Cannot open the preset folder", made.getErrorMessage());
+            else
+                folder.startAsProcess();
+            break;
+        }
+
+        case importPreset:
+            presetFileChooser = std::make_unique<juce::FileChooser> ("Import a preset", juce::File(), "*.mrv");
+            presetFileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                            [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (const juce::FileChooser& chooser) {
+                                                if (safe != nullptr && chooser.getResult() != juce::File())
+                                                    safe->importPresetFile (chooser.getResult(), false);
+                                            });
+            break;
+
+        case exportPreset:
+            presetFileChooser = std::make_unique<juce::FileChooser> ("Export the preset", browser.userPresets().folder(), "*.mrv");
+            presetFileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                                | juce::FileBrowserComponent::warnAboutOverwriting,
+                                            [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (const juce::FileChooser& chooser) {
+                                                if (safe == nullptr || chooser.getResult() == juce::File())
+                                                    return;
+                                                const auto target = chooser.getResult().withFileExtension (presets::extension);
+                                                const auto written = presets::UserPresetStore::exportTo (
+                                                    target, safe->presetDocument(), true);
+                                                if (written.failed())
+                                                    tell ("Cannot export the preset", written.getErrorMessage());
+                                            });
+            break;
+
+        case switchSetting:
+            processor.switchComparison();
+            break;
+
+        case copyAToB:
+            processor.copyComparison ('A');
+            break;
+
+        case copyBToA:
+            processor.copyComparison ('B');
+            break;
+
+        case undo:
+            history.undo();
+            break;
+
+        case redo:
+            history.redo();
+            break;
+
+        default:
+            break;
+    }
+
+    showPresetCaption();
+}
+
+juce::MemoryBlock MorvaneProcessorEditor::presetDocument()
+{
+    // The settings alone: a preset never carries the A/B part of the saved state.
+    juce::MemoryOutputStream stream;
+    state::capture (tree).writeToStream (stream);
+    return stream.getMemoryBlock();
+}
+
+void MorvaneProcessorEditor::savePresetAs (const juce::String& name, bool replace)
+{
+    auto& store = browser.userPresets();
+    const auto saved = store.save (name, presetDocument(), replace);
+
+    if (presets::UserPresetStore::exists (saved))
+        return ask ("Replace preset", "A preset named \"" + name + "\" exists. Replace it?", "Replace",
+                    [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), name] {
+                        if (safe != nullptr)
+                            safe->savePresetAs (name, true);
+                    });
+
+    if (saved.failed())
+        return tell ("Cannot save the preset", saved.getErrorMessage());
+
+    browser.adopt (store.fileFor (name));
+    showPresetCaption();
+}
+
+void MorvaneProcessorEditor::importPresetFile (const juce::File& file, bool replace)
+{
+    const auto imported = browser.userPresets().importFile (file, replace);
+
+    if (presets::UserPresetStore::exists (imported))
+        return ask ("Replace preset", "A preset named \"" + file.getFileNameWithoutExtension() + "\" exists. Replace it?",
+                    "Replace", [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), file] {
+                        if (safe != nullptr)
+                            safe->importPresetFile (file, true);
+                    });
+
+    if (imported.failed())
+        tell ("Cannot import the preset", imported.getErrorMessage());
+}
+
+bool MorvaneProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    if (! mods.isCommandDown() || mods.isAltDown())
+        return false;
+
+    const auto shift = mods.isShiftDown();
+    const auto code = key.getKeyCode();
+    auto is = [code] (char c) { return code == c || code == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) c); };
+
+    if (is ('Z'))
+        runPresetCommand (shift ? redo : undo);
+    else if (is ('Y') && ! shift)
+        runPresetCommand (redo);
+    else if (is ('B'))
+        runPresetCommand (shift ? (processor.getComparison().active() == 'A' ? copyAToB : copyBToA) : switchSetting);
+    else if (is ('S'))
+        runPresetCommand (shift ? saveAs : save);
+    else
+        return false;
+
+    return true;
 }

@@ -6,46 +6,101 @@ namespace presets
 {
 PresetMenu buildPresetMenu (const juce::Array<juce::File>& files, int editorWidth, int editorHeight)
 {
+    return buildPresetMenu (files, {}, editorWidth, editorHeight);
+}
+
+PresetMenu buildPresetMenu (const juce::Array<juce::File>& factory, const UserListing& user, int editorWidth,
+                            int editorHeight)
+{
     PresetMenu menu;
     menu.header = "FACTORY";
     menu.footer = juce::String ("Version: ") + MORVANE_VERSION_STRING;
 
-    for (int i = 0; i < files.size(); ++i)
-        menu.items.push_back ({ i + 1, displayName (files.getReference (i)) });
+    for (int i = 0; i < factory.size(); ++i)
+        menu.items.push_back ({ i + 1, displayName (factory.getReference (i)) });
 
-    menu.columns = files.size() / 25;
+    if (! user.files.isEmpty() || user.skipped > 0)
+        menu.userHeader = "USER";
+
+    for (int i = 0; i < user.files.size(); ++i)
+        menu.userItems.push_back ({ factory.size() + i + 1, userDisplayName (user.files.getReference (i)) });
+
+    if (user.skipped > 0)
+        menu.skippedNote = juce::String (user.skipped) + (user.skipped == 1 ? " file" : " files")
+                           + " skipped (not a readable preset)";
+
+    const auto n = factory.size() + user.files.size();
+    menu.columns = n / 25;
     menu.maximumColumns = menu.columns + 1;
     menu.anchorShift = (float) menu.columns * (0.2f * (float) editorWidth) * 0.5f;
     menu.standardItemHeight = (int) (0.035f * (float) editorHeight);
     return menu;
 }
 
-PresetBrowser::PresetBrowser (juce::AudioProcessorValueTreeState& treeToUse, juce::File presetFolder)
-    : tree (treeToUse), folder (std::move (presetFolder))
+PresetBrowser::PresetBrowser (juce::AudioProcessorValueTreeState& treeToUse, juce::File presetFolder,
+                              juce::File userPresetFolder)
+    : tree (treeToUse), folder (std::move (presetFolder)), store (std::move (userPresetFolder))
 {
 }
 
 void PresetBrowser::scanPresets()
 {
     presetFiles = scanFolder (folder);
+    userListing = store.scan();
+    presetFiles.addArray (userListing.files);
+}
+
+juce::String PresetBrowser::entryName (const juce::File& file) const
+{
+    return file.getParentDirectory() == store.folder() ? userDisplayName (file) : displayName (file);
+}
+
+std::optional<juce::File> PresetBrowser::currentUserPreset() const
+{
+    if (loadedName.has_value() && loadedFile.getParentDirectory() == store.folder())
+        return loadedFile;
+
+    return std::nullopt;
+}
+
+void PresetBrowser::adopt (const juce::File& file)
+{
+    scanPresets();
+    currentPresetIndex = presetFiles.indexOf (file) + 1;
+    loadedFile = file;
+    loadedName = entryName (file);
+}
+
+void PresetBrowser::forgetCurrent()
+{
+    scanPresets();
+    currentPresetIndex = 0;
+    loadedFile = juce::File();
+    loadedName.reset();
 }
 
 void PresetBrowser::stepPreset (int delta)
 {
     const auto n = presetFiles.size();
+    auto i = currentPresetIndex;
 
-    if (n == 0)
-        return;
+    // An entry that does not load is passed over, so the caption and the position always name the
+    // same preset and a broken file never traps the arrows; when none loads nothing changes.
+    for (int tries = 0; tries < n; ++tries)
+    {
+        i += delta;
 
-    auto i = currentPresetIndex + delta;
+        if (i < 1)
+            i = n;
+        else if (i > n)
+            i = 1;
 
-    if (i < 1)
-        i = n;
-    else if (i > n)
-        i = 1;
-
-    currentPresetIndex = i;
-    load (presetFiles.getReference (i - 1));
+        if (load (presetFiles.getReference (i - 1)))
+        {
+            currentPresetIndex = i;
+            return;
+        }
+    }
 }
 
 void PresetBrowser::arrowClicked (int delta)
@@ -66,26 +121,17 @@ void PresetBrowser::loadEntry (int id, const juce::Array<juce::File>& listShown)
     if (! juce::isPositiveAndNotGreaterThan (id, listShown.size()))
         return;
 
-    currentPresetIndex = id;
-    load (listShown[id - 1]);
+    if (load (listShown[id - 1]))
+        currentPresetIndex = id;
 }
 
-void PresetBrowser::load (juce::File file)
+bool PresetBrowser::load (juce::File file)
 {
-    auto* mix = tree.getParameter (paramId::mix);
-    jassert (mix != nullptr);
+    if (! loadPreset (tree, file))
+        return false;
 
-    const auto mixBefore = readMix ? readMix() : tree.getRawParameterValue (paramId::mix)->load();
-
-    if (loadPresetFile (tree, file))
-        loadedName = displayName (file);
-
-    // Truncated, as the Mix control only holds whole percents.
-    const auto restored = std::trunc (mixBefore);
-
-    if (writeMix)
-        writeMix (restored);
-    else
-        mix->setValueNotifyingHost (mix->convertTo0to1 (restored));
+    loadedName = entryName (file);
+    loadedFile = file;
+    return true;
 }
 } // namespace presets

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "presets/PresetLibrary.h"
+#include "presets/UserPresets.h"
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,8 +18,11 @@ struct PresetMenu
         juce::String name;
     };
 
-    juce::String header;          // section header above the items
+    juce::String header;          // section header above the factory items
     std::vector<Item> items;
+    juce::String userHeader;      // "USER", above the user's presets; empty for a factory-only menu
+    std::vector<Item> userItems;  // IDs go on from the factory items', in the same list
+    juce::String skippedNote;     // how many files in the user folder were passed over, if any
     juce::String footer;          // section header below the items, with the version
     int columns = 0;              // one column per 25 presets, rounded down
     int maximumColumns = 1;       // the menu may use one column more than that
@@ -33,19 +36,26 @@ struct PresetMenu
 // The menu for a list of preset files in an editor of the given size.
 PresetMenu buildPresetMenu (const juce::Array<juce::File>& files, int editorWidth, int editorHeight);
 
+// The same with the user's presets in a "USER" section below the factory ones.
+PresetMenu buildPresetMenu (const juce::Array<juce::File>& factory, const UserListing& user, int editorWidth,
+                            int editorHeight);
+
 // The preset browser's state and actions, without its buttons: the editor owns one, wires "<",
 // ">" and the menu to it and shows currentName() on the PRESETS button. Message thread only.
 class PresetBrowser
 {
 public:
-    explicit PresetBrowser (juce::AudioProcessorValueTreeState& tree, juce::File folder = factoryFolder());
+    explicit PresetBrowser (juce::AudioProcessorValueTreeState& tree, juce::File folder = factoryFolder(),
+                            juce::File userPresetFolder = userFolder());
 
-    // Rebuilds the list from the folder; the index is left alone, so stepping continues from the
-    // same position even when files came or went.
+    // Rebuilds the list from the factory folder and then the user's folder, factory presets
+    // first; the index is left alone, so stepping continues from the same position even when
+    // files came or went.
     void scanPresets();
 
-    // Loads the neighbour of the current entry (+1 or -1), wrapping at both ends. From the start
-    // state +1 loads the first entry and -1 the last. Does nothing while the list is empty.
+    // Loads the neighbour of the current entry (+1 or -1), wrapping at both ends; an entry that
+    // does not load is passed over in the same direction. From the start state +1 loads the first
+    // entry and -1 the last. Does nothing while the list is empty or when no entry loads.
     void stepPreset (int delta);
 
     // A click on "<" or ">": the list is built lazily on the first click.
@@ -53,31 +63,52 @@ public:
 
     // A menu choice by item ID (1-based). The menu callback passes the list copied when the menu
     // was built, so a rescan in between can't change which file a choice means; 0 (dismissed) or
-    // an ID outside the list does nothing.
+    // an ID outside the list does nothing, and neither does a file that does not load.
     void loadEntry (int id);
     void loadEntry (int id, const juce::Array<juce::File>& listShown);
 
-    // The display name of the last preset that actually loaded; empty until one has (the editor
-    // then shows "PRESETS"). A listed file that could not be opened, or held no readable
-    // document, still moves the index, so stepping goes on past it, but it does not take the
-    // name: the button never claims a preset whose settings are not the ones in effect. A loaded preset may have an empty name (a file
-    // name of two characters or fewer), hence the optional rather than an empty string.
+    // The display name of the preset in effect, the one at currentPresetIndex; empty until one
+    // has loaded (the editor then shows "PRESETS"). A file that could not be opened, or held no
+    // readable document, changes neither the name nor the index, so the caption and the arrows
+    // always agree. A loaded preset may have an empty name (a file name of two characters or
+    // fewer), hence the optional rather than an empty string.
     std::optional<juce::String> currentName() const { return loadedName; }
 
-    juce::Array<juce::File> presetFiles;
-    int currentPresetIndex = 0; // 1-based entry of the last load through the browser, 0 before any
+    // The user's preset that is in effect, for Save, Rename… and Delete…; none when the settings
+    // came from a factory preset or from nowhere.
+    std::optional<juce::File> currentUserPreset() const;
 
-    // "Mix" is kept across a load: read before and set back after. By default this goes through
-    // the parameter; the editor may route both through its Mix control instead.
-    std::function<float()> readMix;
-    std::function<void (float)> writeMix;
+    // After a save or rename: lists again and makes the file the preset in effect (its settings
+    // are the current ones), without loading it.
+    void adopt (const juce::File& file);
+
+    // Forgets the preset in effect (after deleting it): the caption goes back to "PRESETS".
+    void forgetCurrent();
+
+    // The name an entry shows: factory files without their ordering prefix, user files whole.
+    juce::String entryName (const juce::File& file) const;
+
+    UserPresetStore& userPresets() noexcept { return store; }
+
+    // The factory part of presetFiles.
+    juce::Array<juce::File> factoryFiles() const
+    {
+        return juce::Array<juce::File> (presetFiles.begin(), presetFiles.size() - userListing.files.size());
+    }
+
+    juce::Array<juce::File> presetFiles; // the factory presets, then the user's
+    UserListing userListing;             // the user's part of presetFiles, and what was skipped
+    int currentPresetIndex = 0; // 1-based entry of the last load through the browser, 0 before any
 
 private:
     // By value: a listener that rescans during the load must not pull the file from under it.
-    void load (juce::File file);
+    // True when the file's settings are now in effect.
+    bool load (juce::File file);
 
     juce::AudioProcessorValueTreeState& tree;
     juce::File folder;
+    UserPresetStore store;
     std::optional<juce::String> loadedName;
+    juce::File loadedFile;
 };
 } // namespace presets

@@ -1,8 +1,11 @@
 #include "presets/PresetLibrary.h"
 
-#include "core/StateDocument.h"
+#include "core/ParameterIds.h"
+#include "core/StagedState.h"
 #include "core/StateReader.h"
+#include "presets/UserPresets.h"
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 
@@ -137,30 +140,63 @@ juce::Result readPresetBytes (const juce::File& file, juce::MemoryBlock& bytes)
     return juce::Result::ok();
 }
 
-juce::Result applyPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+juce::Result readPresetDocument (const juce::File& file, juce::ValueTree& document)
 {
+    document = {};
     juce::MemoryBlock bytes;
 
     if (const auto read = readPresetBytes (file, bytes); read.failed())
         return read;
 
-    if (! state::applyBytes (tree, bytes.getData(), bytes.getSize()))
-        return juce::Result::fail ("holds no preset document");
+    document = state::readTree (bytes.getData(), bytes.getSize());
+
+    if (! document.isValid())
+        return juce::Result::fail (noDocument);
 
     return juce::Result::ok();
 }
 
+juce::Result applyPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+{
+    juce::ValueTree document;
+
+    if (const auto read = readPresetDocument (file, document); read.failed())
+        return read;
+
+    state::applyStaged (tree, document);
+    return juce::Result::ok();
+}
+
+std::optional<juce::ValueTree> loadPresetDocument (const juce::File& file)
+{
+    juce::ValueTree document;
+    const auto read = readPresetDocument (file, document);
+
+    if (read.wasOk())
+        return document;
+
+    if (read.getErrorMessage() != noDocument)
+        std::cout << loadErrorLine << std::endl;
+
+    return std::nullopt;
+}
+
 bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
 {
-    juce::MemoryBlock bytes;
+    const auto document = loadPresetDocument (file);
+    return document.has_value() && state::applyStaged (tree, *document);
+}
 
-    if (readPresetBytes (file, bytes).failed())
-    {
-        std::cout << loadErrorLine << std::endl;
+bool loadPreset (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+{
+    const auto document = loadPresetDocument (file);
+
+    if (! document.has_value())
         return false;
-    }
 
-    return state::applyBytes (tree, bytes.getData(), bytes.getSize());
+    // Whole percents, as the Mix control shows them.
+    const auto mix = std::trunc (tree.getRawParameterValue (paramId::mix)->load());
+    return state::applyStaged (tree, state::withValue (*document, paramId::mix, mix));
 }
 
 std::optional<juce::File> resolvePreset (const juce::String& pathOrName)
@@ -172,6 +208,10 @@ std::optional<juce::File> resolvePreset (const juce::String& pathOrName)
 
     for (const auto& file : scanFolder (factoryFolder()))
         if (displayName (file).equalsIgnoreCase (pathOrName.trim()))
+            return file;
+
+    for (const auto& file : UserPresetStore().scan().files)
+        if (userDisplayName (file).equalsIgnoreCase (pathOrName.trim()))
             return file;
 
     return std::nullopt;

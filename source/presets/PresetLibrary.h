@@ -26,15 +26,30 @@ juce::String displayName (const juce::File& file);
 // end), and at most state::maxBytes of them. On failure the result says what is wrong.
 juce::Result readPresetBytes (const juce::File& file, juce::MemoryBlock& bytes);
 
-// Reads the file's document and applies it to the tree; on failure nothing changes and the result
-// says why.
+inline constexpr const char* noDocument = "holds no preset document";
+
+// Reads a preset file's document. A file that cannot be read, or whose bytes hold no document,
+// fails with the reason (noDocument for the latter) and leaves the document invalid.
+juce::Result readPresetDocument (const juce::File& file, juce::ValueTree& document);
+
+// Reads the file's document and applies it to the tree as one staged edit; on failure nothing
+// changes and the result says why.
 juce::Result applyPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
 
-// applyPresetFile for the browser: a file it cannot read prints the load error line (a file read
-// that holds no document prints nothing). Returns true when a document was applied.
+// readPresetDocument for the browser: a file it cannot read prints the load error line (a file read
+// that holds no document prints nothing).
+std::optional<juce::ValueTree> loadPresetDocument (const juce::File& file);
+
+// loadPresetDocument, then the document applied as one staged edit. Returns true when it was.
 bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
 
-// A path to an existing file, or the factory preset with that display name (letter case ignored).
+// How a preset is chosen by a user (the window's browser, a host's program list): loadPresetDocument,
+// then applied as one staged edit with the current "Mix" written into it, so "Mix" stays where it
+// is without ever moving. True when the preset's settings are now in effect.
+bool loadPreset (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
+
+// A path to an existing file, or the factory preset with that display name, or else the user's
+// preset of that name (letter case ignored).
 std::optional<juce::File> resolvePreset (const juce::String& pathOrName);
 } // namespace presets
 

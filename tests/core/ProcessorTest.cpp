@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 #include "support/TempoPlayHead.h"
+#include "presets/PresetLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,13 @@ TEST (Processor, Identity)
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
     EXPECT_TRUE (p.hasEditor());
-    EXPECT_EQ (p.getNumPrograms(), 1);
+    // The programs are the factory presets beside this binary, named as the menu names them.
+    const auto factory = presets::scanFolder (presets::factoryFolder());
+    ASSERT_GT (factory.size(), 1);
+    EXPECT_EQ (p.getNumPrograms(), factory.size());
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "Default");
+    EXPECT_EQ (p.getProgramName (0), presets::displayName (factory[0]));
+    EXPECT_EQ (p.getProgramName (factory.size()), juce::String());
     EXPECT_EQ (p.getLatencySamples(), 0);
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");

@@ -1,5 +1,6 @@
 #include "support/ParameterAccess.h"
 #include "core/MorvaneProcessor.h"
+#include "core/StagedState.h"
 #include "core/StateDocument.h"
 #include "core/StateReader.h"
 
@@ -49,13 +50,20 @@ struct ReplaceCase
 
 class StateReplace : public testing::TestWithParam<ReplaceCase> {};
 
+// Both ways in follow the same rules: the tree's replace (host restores) and the staged
+// application (presets, A/B, undo).
 TEST_P (StateReplace, AppliesTheDocument)
 {
     const auto& c = GetParam();
-    MorvaneProcessor processor;
-    setPlain (processor, "Feedback", 80.0f);
-    ASSERT_TRUE (state::applyDocument (processor.getTree(), c.document()));
-    EXPECT_NEAR (value (processor, c.id), c.expected, 1.0e-4f) << c.name;
+
+    for (const bool staged : { false, true })
+    {
+        MorvaneProcessor processor;
+        setPlain (processor, "Feedback", 80.0f);
+        ASSERT_TRUE (staged ? state::applyStaged (processor.getTree(), c.document())
+                            : state::applyDocument (processor.getTree(), c.document()));
+        EXPECT_NEAR (value (processor, c.id), c.expected, 1.0e-4f) << c.name << (staged ? " (staged)" : "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, StateReplace, testing::Values (
@@ -145,6 +153,49 @@ TEST (State, DocumentUsesTheStoredForm)
     EXPECT_TRUE (child.hasType ("PARAM"));
     EXPECT_TRUE (child.getProperty ("value").isDouble());
     EXPECT_DOUBLE_EQ ((double) child.getProperty ("value"), 150.0);
+}
+
+namespace
+{
+// Every value and gesture a parameter announces, in order.
+struct Announcements : juce::AudioProcessorParameter::Listener
+{
+    explicit Announcements (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~Announcements() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float v) override { values.push_back (v); }
+    void parameterGestureChanged (int, bool starting) override { gestures.push_back (starting); }
+
+    juce::AudioProcessorParameter& parameter;
+    std::vector<float> values;
+    std::vector<bool> gestures;
+};
+} // namespace
+
+// A staged document reaches each parameter once, straight at its final value, as one edit; a
+// parameter whose value does not change hears nothing, and an invalid tree changes nothing.
+TEST (StagedState, EachChangedParameterMovesOnceAsOneEdit)
+{
+    MorvaneProcessor processor;
+    auto& tree = processor.getTree();
+    setPlain (processor, "Mix", 55.0f);
+    setPlain (processor, "Feedback", 80.0f);
+
+    Announcements mix (*tree.getParameter ("Mix")), feedback (*tree.getParameter ("Feedback")),
+        delay (*tree.getParameter ("Delay"));
+
+    const auto document = documentWith ({ { "Mix", 30.0 }, { "Delay", 100.0 }, { "Feedback", 80.0 }, { "Delay", 400.0 } });
+    ASSERT_TRUE (state::applyStaged (tree, state::withValue (document, "Mix", 55.0)));
+
+    EXPECT_TRUE (mix.values.empty() && mix.gestures.empty()) << "Mix was kept: it never moves";
+    EXPECT_TRUE (feedback.values.empty() && feedback.gestures.empty()) << "an equal value is not set again";
+    ASSERT_EQ (delay.values.size(), 1u) << "no intermediate value";
+    EXPECT_FLOAT_EQ (tree.getParameter ("Delay")->convertFrom0to1 (delay.values[0]), 400.0f);
+    EXPECT_EQ (delay.gestures, (std::vector<bool> { true, false }));
+
+    const auto before = snapshot (processor);
+    EXPECT_FALSE (state::applyStaged (tree, juce::ValueTree()));
+    EXPECT_EQ (snapshot (processor), before);
+    EXPECT_TRUE (state::stage (tree, state::capture (tree)).empty()) << "a capture restages as no change";
 }
 
 // The bounded reader agrees with the framework on well-formed input and refuses malformed input

@@ -1,5 +1,6 @@
 #include "core/JuceCompat.h"
 #include "core/MorvaneProcessor.h"
+#include "presets/PresetLibrary.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +269,55 @@ TEST_P (HostedBundle, ChangedSettingsSurviveTheWrappersStateRoundTrip)
     const auto wanted = expected.render (input, 256);
     EXPECT_GT (wanted.getMagnitude (0, 0, input.getNumSamples()), 0.05f);
     EXPECT_LT (largestDifference (heard, wanted), 1.0e-5f);
+}
+
+// The factory presets in the bundle are the host's programs, named as the PRESETS menu names
+// them, and choosing one in the host sounds like the same preset loaded in the window ("Mix" kept).
+// The VST3 wrapper adds its own "Program" parameter for the list; ours stay thirty, in order.
+TEST_P (HostedBundle, FactoryPresetsAreTheProgramsAndApplyAsInTheWindow)
+{
+    const bool vst3 = juce::String (GetParam().format) == "VST3";
+    const auto bundle = vst3 ? juce::File (MORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory()
+                             : juce::File (MORVANE_LV2_BUNDLE);
+    const auto files = presets::scanFolder (bundle.getChildFile ("Contents/Resources/Presets"));
+    ASSERT_GE (files.size(), 16);
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getNumPrograms(), files.size());
+
+    juce::StringArray listed, expectedNames;
+    for (int i = 0; i < files.size(); ++i)
+    {
+        listed.add (plugin->getProgramName (i));
+        expectedNames.add (presets::displayName (files[i]));
+    }
+
+    // LV2 hosts list presets in an order of their own.
+    auto sortedIfLv2 = [vst3] (juce::StringArray names) { if (! vst3) names.sort (false); return names; };
+    EXPECT_EQ (sortedIfLv2 (listed), sortedIfLv2 (expectedNames));
+
+    if (vst3)
+    {
+        MorvaneProcessor reference;
+        for (int i = 0; i < reference.getParameters().size(); ++i)
+            EXPECT_EQ (plugin->getParameters()[i]->getName (100), reference.getParameters()[i]->getName (100));
+        EXPECT_NE (findParameter (*plugin, "Program"), nullptr);
+    }
+
+    const auto chosen = files[4];
+    const auto index = listed.indexOf (presets::displayName (chosen));
+    ASSERT_GE (index, 0);
+    plugin->setCurrentProgram (index);
+
+    ProcessorHarness expected (48000.0, 256);
+    ASSERT_TRUE (presets::loadPreset (expected.processor.getTree(), chosen));
+
+    const auto input = signals::noise (2, 24000, 5, 0.3f);
+    const auto heard = renderThrough (*plugin, input, 48000.0, 256);
+    const auto wanted = expected.render (input, 256);
+    EXPECT_GT (wanted.getMagnitude (0, 0, input.getNumSamples()), 0.05f);
+    EXPECT_LT (largestDifference (heard, wanted), 1.0e-5f) << presets::displayName (chosen);
 }
 
 // The bundle and the processor the renderer runs are the same effect: same settings, same input,

@@ -1,3 +1,4 @@
+#include "support/Gui.h"
 #include "support/ParameterAccess.h"
 #include "core/MorvaneProcessor.h"
 #include "core/StateReader.h"
@@ -210,7 +211,9 @@ TEST (PresetStepping, RescanKeepsTheIndexAndPicksUpNewFiles)
     EXPECT_FLOAT_EQ (value (processor, "Delay"), 300.0f);
 }
 
-TEST (PresetLoading, MixKeepsItsValueAcrossALoad)
+// "Mix" is kept across a load without ever moving: a listener hears nothing from it, while the
+// preset's other values arrive once each as one host edit.
+TEST (PresetLoading, MixNeverMovesDuringALoad)
 {
     TempFolder temp;
     MorvaneProcessor processor;
@@ -218,16 +221,14 @@ TEST (PresetLoading, MixKeepsItsValueAcrossALoad)
     presets::PresetBrowser browser (processor.getTree(), temp.folder);
     setPlain (processor, "Mix", 55.0f);
 
+    gui::ChangeCounter mix (*processor.getTree().getParameter ("Mix"));
+    gui::ChangeCounter delay (*processor.getTree().getParameter ("Delay"));
     browser.arrowClicked (+1);
-    EXPECT_FLOAT_EQ (value (processor, "Delay"), 400.0f);
-    EXPECT_FLOAT_EQ (value (processor, "Mix"), 55.0f);
 
-    // Routed through a control that can hold fractions, the value comes back whole.
-    float written = -1.0f;
-    browser.readMix = [] { return 42.7f; };
-    browser.writeMix = [&] (float v) { written = v; };
-    browser.arrowClicked (+1);
-    EXPECT_EQ (written, 42.0f);
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 400.0f);
+    EXPECT_EQ (delay.changes, 1);
+    EXPECT_FLOAT_EQ (value (processor, "Mix"), 55.0f);
+    EXPECT_EQ (mix.changes, 0);
 }
 
 TEST (PresetLoading, FreezeFollowsTheReplaceRules)
@@ -246,7 +247,9 @@ TEST (PresetLoading, FreezeFollowsTheReplaceRules)
     EXPECT_EQ (value (processor, "Freeze"), 0.0f) << "a Freeze child without a value switches it off";
 }
 
-TEST (PresetLoading, UnreadableEntryReportsAndChangesNothing)
+// Entries that do not load are passed over in the direction of the step, and a failed menu choice
+// changes nothing: the caption always names the preset in effect and the arrows step from it.
+TEST (PresetLoading, EntriesThatDoNotLoadArePassedOver)
 {
     TempFolder temp;
     MorvaneProcessor processor;
@@ -258,33 +261,33 @@ TEST (PresetLoading, UnreadableEntryReportsAndChangesNothing)
     presets::PresetBrowser browser (processor.getTree(), temp.folder);
     browser.arrowClicked (+1);
     ASSERT_EQ (browser.currentName(), juce::String ("a"));
-
     doomed.deleteFile();
-    setPlain (processor, "Mix", 55.0f);
-    const auto before = snapshot (processor);
 
     {
         CapturedStdout out;
         browser.arrowClicked (+1);
-        EXPECT_EQ (out.text.str(), "LOAD PRESET ERROR\n");
+        EXPECT_EQ (out.text.str(), "LOAD PRESET ERROR\n") << "only the file that cannot be opened reports";
     }
 
-    EXPECT_EQ (snapshot (processor), before);
-    EXPECT_EQ (browser.currentPresetIndex, 2) << "stepping goes on past it";
-    EXPECT_EQ (browser.currentName(), juce::String ("a")) << "the name stays with the settings in effect";
-
-    {
-        CapturedStdout out;
-        browser.arrowClicked (+1);
-        EXPECT_EQ (out.text.str(), "") << "an empty file is not an open failure";
-    }
-
-    EXPECT_EQ (snapshot (processor), before);
-    EXPECT_EQ (browser.currentName(), juce::String ("a"));
-
-    browser.arrowClicked (+1);
     EXPECT_FLOAT_EQ (value (processor, "Delay"), 400.0f);
+    EXPECT_EQ (value (processor, "Feedback"), 35.0f);
+    EXPECT_EQ (browser.currentPresetIndex, 4);
     EXPECT_EQ (browser.currentName(), juce::String ("d"));
+
+    const auto before = snapshot (processor);
+    {
+        CapturedStdout out;
+        browser.loadEntry (2);
+        browser.loadEntry (3);
+    }
+    EXPECT_EQ (snapshot (processor), before);
+    EXPECT_EQ (browser.currentPresetIndex, 4);
+    EXPECT_EQ (browser.currentName(), juce::String ("d"));
+
+    CapturedStdout out;
+    browser.arrowClicked (-1);
+    EXPECT_EQ (browser.currentName(), juce::String ("a")) << "back from d, past c and b";
+    EXPECT_EQ (browser.currentPresetIndex, 1);
 }
 
 TEST (PresetLoading, FailureBeforeAnyLoadLeavesNoName)
@@ -292,27 +295,17 @@ TEST (PresetLoading, FailureBeforeAnyLoadLeavesNoName)
     TempFolder temp;
     MorvaneProcessor processor;
     temp.write ("01a.mrv").deleteFile();
-    presets::PresetBrowser browser (processor.getTree(), temp.folder);
-    browser.presetFiles.add (temp.folder.getChildFile ("01a.mrv"));
-
-    CapturedStdout out;
-    browser.stepPreset (+1);
-    EXPECT_EQ (browser.currentPresetIndex, 1);
-    EXPECT_FALSE (browser.currentName().has_value());
-}
-
-TEST (PresetLoading, FolderNamedLikeAPresetIsAnOpenFailure)
-{
-    TempFolder temp;
-    MorvaneProcessor processor;
-    temp.folder.getChildFile ("01a.mrv").createDirectory();
+    temp.folder.getChildFile ("02b.mrv").createDirectory(); // a folder named like a preset
     presets::PresetBrowser browser (processor.getTree(), temp.folder);
     const auto before = snapshot (processor);
 
     CapturedStdout out;
-    browser.arrowClicked (+1);
-    EXPECT_EQ (out.text.str(), "LOAD PRESET ERROR\n");
-    EXPECT_EQ (browser.currentPresetIndex, 1);
+    browser.presetFiles.add (temp.folder.getChildFile ("01a.mrv"));
+    browser.presetFiles.add (temp.folder.getChildFile ("02b.mrv"));
+    browser.stepPreset (+1);
+    EXPECT_EQ (out.text.str(), "LOAD PRESET ERROR\nLOAD PRESET ERROR\n");
+    EXPECT_EQ (browser.currentPresetIndex, 0);
+    EXPECT_FALSE (browser.currentName().has_value());
     EXPECT_EQ (snapshot (processor), before);
 }
 

@@ -344,3 +344,45 @@ juce::Image renderPartsSheet (const juce::AudioBuffer<float>& programme, double 
     return sheet;
 }
 } // namespace snapshot
+
+namespace snapshot
+{
+juce::Image renderPresetMenu (juce::AudioProcessorEditor& window)
+{
+    auto* editor = dynamic_cast<MorvaneProcessorEditor*> (&window);
+    if (editor == nullptr)
+        return {};
+
+    // The menu the PRESETS button opens, item by item, drawn by the window's own look.
+    juce::PopupMenu menu;
+    const auto shape = editor->fillPresetMenu (menu);
+    auto& look = editor->getLookAndFeel();
+    const int width = 300, itemHeight = shape.standardItemHeight, separatorHeight = itemHeight / 2;
+
+    int height = 8;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        height += it.getItem().isSeparator ? separatorHeight : itemHeight;
+
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    look.drawPopupMenuBackground (g, width, height);
+
+    int y = 4;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        const auto h = item.isSeparator ? separatorHeight : itemHeight;
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (0, y);
+
+        if (item.isSectionHeader)
+            look.drawPopupMenuSectionHeader (g, { 0, 0, width, h }, item.text);
+        else
+            look.drawPopupMenuItem (g, { 0, 0, width, h }, item.isSeparator, item.isEnabled, false, item.isTicked, false,
+                                    item.text, item.shortcutKeyDescription, nullptr, nullptr);
+        y += h;
+    }
+
+    return image;
+}
+} // namespace snapshot

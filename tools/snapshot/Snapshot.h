@@ -53,4 +53,7 @@ juce::AudioBuffer<float> readAudio (const juce::File& file, double& sampleRate);
 // One sheet of the parts: the equaliser display at two sizes with every shape showing, the
 // knob, button and fader drawings off, on and hovered, and a preset menu.
 juce::Image renderPartsSheet (const juce::AudioBuffer<float>& programme, double sampleRate);
+// The menu the window's PRESETS button opens, as it would open now (with the user's presets, the
+// commands, A/B and undo), drawn by the window's look.
+juce::Image renderPresetMenu (juce::AudioProcessorEditor& window);
 } // namespace snapshot

@@ -3,9 +3,14 @@
 //   morvane-snapshot window OUT.png [--size WxH] [--scale S] [--preset NAME|FILE] [--play SOUNDFILE]
 //                                   [--tail SECONDS]
 //   morvane-snapshot parts OUT.png [--play SOUNDFILE]
+//   morvane-snapshot menu OUT.png [--user NAME,NAME...] [--preset NAME|FILE]
 
 #include "Snapshot.h"
 
+#include "core/StateDocument.h"
+#include "presets/UserPresets.h"
+
+#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -14,7 +19,8 @@ int usage()
 {
     std::cerr << "usage: morvane-snapshot window OUT.png [--size WxH] [--scale S] [--preset NAME|FILE]\n"
                  "                                       [--play SOUNDFILE] [--tail SECONDS]\n"
-                 "       morvane-snapshot parts OUT.png [--play SOUNDFILE]\n";
+                 "       morvane-snapshot parts OUT.png [--play SOUNDFILE]\n"
+                 "       morvane-snapshot menu OUT.png [--user NAME,NAME...] [--preset NAME|FILE]\n";
     return 2;
 }
 
@@ -33,7 +39,7 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         args.add (argv[i]);
 
-    if (args.size() < 2 || (args[0] != "window" && args[0] != "parts"))
+    if (args.size() < 2 || (args[0] != "window" && args[0] != "parts" && args[0] != "menu"))
         return usage();
 
     const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
@@ -56,6 +62,34 @@ int main (int argc, char* argv[])
     if (args[0] == "parts")
     {
         picture = snapshot::renderPartsSheet (sound, rate);
+    }
+    else if (args[0] == "menu")
+    {
+        // The user presets named here live in a data folder of their own for the picture, never
+        // in the user's.
+        const juce::TemporaryFile dataHome;
+        dataHome.getFile().createDirectory();
+        setenv ("XDG_DATA_HOME", dataHome.getFile().getFullPathName().toRawUTF8(), 1);
+
+        snapshot::WindowScene scene (900, 600, rate);
+        presets::UserPresetStore store;
+        for (const auto& name : juce::StringArray::fromTokens (option (args, "--user"), ",", {}))
+            store.save (name, state::toBytes (scene.processor.getTree()), true);
+
+        // Loaded as from the menu: one step to undo.
+        scene.processor.getHistory().begin ("preset change");
+        const auto preset = option (args, "--preset");
+        const auto loaded = preset.isEmpty() || scene.loadPreset (preset);
+        scene.processor.getHistory().end();
+
+        if (! loaded)
+        {
+            std::cerr << "morvane-snapshot: no preset \"" << preset << "\"\n";
+            return 1;
+        }
+
+        picture = snapshot::renderPresetMenu (*scene.editor);
+        dataHome.getFile().deleteRecursively();
     }
     else
     {

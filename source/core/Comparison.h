@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Two complete settings, A and B, to compare by ear. The live parameters are the active one; the
+// other waits as a state document. Switching is one staged replacement, so nothing passes through
+// an intermediate value and the host sees one edit per changed parameter. Message thread.
+class Comparison
+{
+public:
+    explicit Comparison (juce::AudioProcessorValueTreeState& treeToUse) : tree (treeToUse) {}
+
+    char active() const noexcept { return bActive ? 'B' : 'A'; }
+
+    // False until the first switch or copy: until then B is simply a copy of A.
+    bool inUse() const noexcept { return other.isValid(); }
+
+    void switchOver();
+
+    // Copies one setting over the other ('A' copies A to B, 'B' copies B to A). Copying into the
+    // active setting applies it.
+    void copyFrom (char source);
+
+    // The saved state keeps the waiting setting as one extra child of the document, so a reopened
+    // project has both; a document without it (saved before A/B existed) gives A alone. The child
+    // has no "id", so the tree's replace walks past it: a build without A/B loads such a document
+    // with the same values.
+    void writeInto (juce::ValueTree& document) const;
+
+    // Takes the A/B part out of a document about to be restored (it must not stay in the tree's
+    // own document) and keeps it. A malformed part is ignored.
+    void takeFrom (juce::ValueTree& document);
+
+    static inline const juce::Identifier partType { "COMPARISON" };
+
+private:
+    juce::AudioProcessorValueTreeState& tree;
+    juce::ValueTree other;
+    bool bActive = false;
+};

@@ -1,0 +1,247 @@
+#include "support/Gui.h"
+#include "support/ParameterAccess.h"
+#include "core/MorvaneProcessor.h"
+#include "core/StateDocument.h"
+#include "core/StateReader.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using testParams::setPlain;
+using testParams::snapshot;
+using testParams::value;
+
+namespace
+{
+// Every value a parameter announces, in plain units.
+struct Heard : juce::AudioProcessorParameter::Listener
+{
+    explicit Heard (MorvaneProcessor& p, const char* id) : parameter (*p.getTree().getParameter (id))
+    {
+        parameter.addListener (this);
+    }
+    ~Heard() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float v) override
+    {
+        values.push_back (static_cast<juce::RangedAudioParameter&> (parameter).convertFrom0to1 (v));
+    }
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::AudioProcessorParameter& parameter;
+    std::vector<float> values;
+};
+
+// An edit as the window's controls make it: one gesture around the change.
+void windowEdit (MorvaneProcessor& p, const char* id, float plain)
+{
+    auto* parameter = p.getTree().getParameter (id);
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    parameter->endChangeGesture();
+}
+
+juce::MemoryBlock savedState (MorvaneProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+} // namespace
+
+// The history takes gestures from the message thread only, so these tests run with one.
+class UndoHistory : public GuiTest {};
+
+// A and B each keep their own setting; a switch moves each differing parameter once, straight to
+// its value in the other setting; copies go either way.
+TEST (Comparison, SwitchAndCopyRoundTrips)
+{
+    MorvaneProcessor processor;
+    auto& ab = processor.getComparison();
+    setPlain (processor, "Delay", 100.0f);
+    setPlain (processor, "Mix", 20.0f);
+
+    processor.switchComparison();
+    EXPECT_EQ (ab.active(), 'B');
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 100.0f) << "B starts as a copy of A";
+    setPlain (processor, "Delay", 200.0f);
+    setPlain (processor, "Mix", 80.0f);
+
+    {
+        Heard mix (processor, "Mix");
+        processor.switchComparison();
+        EXPECT_EQ (mix.values, std::vector<float> { 20.0f }) << "no intermediate value";
+    }
+    EXPECT_EQ (ab.active(), 'A');
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 100.0f);
+
+    processor.copyComparison ('A'); // A is active: B becomes A
+    processor.switchComparison();
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 100.0f);
+    EXPECT_FLOAT_EQ (value (processor, "Mix"), 20.0f);
+
+    setPlain (processor, "Delay", 300.0f);
+    processor.switchComparison();   // A active again, B holds 300
+    processor.copyComparison ('B'); // B copied into the active A
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 300.0f);
+    EXPECT_EQ (ab.active(), 'A');
+}
+
+// The saved state keeps both settings and which is active; a document saved before A/B existed
+// loads with the same values and A alone; today's reader and replace take a document with the
+// A/B part and set exactly what they set without it.
+TEST (Comparison, SavedStateCarriesBothAndStaysReadableEverywhere)
+{
+    MorvaneProcessor original;
+    setPlain (original, "Delay", 100.0f);
+    const auto oldStyle = state::toBytes (original.getTree());
+    original.switchComparison();
+    setPlain (original, "Delay", 200.0f);
+    const auto saved = savedState (original);
+
+    MorvaneProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (snapshot (reopened), snapshot (original));
+    EXPECT_EQ (reopened.getComparison().active(), 'B');
+    reopened.switchComparison();
+    EXPECT_FLOAT_EQ (value (reopened, "Delay"), 100.0f);
+    EXPECT_EQ (savedState (reopened).getSize(), saved.getSize()) << "the part is not doubled on the next save";
+
+    MorvaneProcessor fromOld;
+    fromOld.getComparison();
+    fromOld.setStateInformation (oldStyle.getData(), (int) oldStyle.getSize());
+    EXPECT_FLOAT_EQ (value (fromOld, "Delay"), 100.0f);
+    EXPECT_FALSE (fromOld.getComparison().inUse());
+    EXPECT_EQ (fromOld.getComparison().active(), 'A');
+
+    // What a build without A/B does with the new document: read it, replace the tree's state.
+    const auto withPart = state::readTree (saved.getData(), saved.getSize());
+    ASSERT_TRUE (withPart.isValid());
+    MorvaneProcessor today;
+    ASSERT_TRUE (state::applyBytes (today.getTree(), saved.getData(), saved.getSize()));
+    EXPECT_EQ (snapshot (today), snapshot (original));
+}
+
+// A malformed A/B part changes nothing and leaves A alone.
+TEST (Comparison, MalformedPartIsIgnored)
+{
+    MorvaneProcessor processor;
+    setPlain (processor, "Delay", 150.0f);
+    auto document = processor.getTree().copyState();
+    juce::ValueTree part (Comparison::partType);
+    part.setProperty ("active", "B", nullptr);
+    part.appendChild (juce::ValueTree ("junk"), nullptr);
+    document.appendChild (part, nullptr);
+    juce::MemoryOutputStream bytes;
+    document.writeToStream (bytes);
+
+    MorvaneProcessor reopened;
+    reopened.setStateInformation (bytes.getData(), (int) bytes.getDataSize());
+    EXPECT_FLOAT_EQ (value (reopened, "Delay"), 150.0f);
+    EXPECT_FALSE (reopened.getComparison().inUse());
+    EXPECT_EQ (reopened.getComparison().active(), 'A');
+}
+
+// Each gesture is one step named after its parameter; overlapping gestures (a pad handle moves two
+// parameters) merge; undo and redo put the whole setting back; a step that changes nothing is none.
+TEST_F (UndoHistory, GesturesAreStepsAndUndoRedoRestoreThem)
+{
+    MorvaneProcessor processor;
+    auto& history = processor.getHistory();
+
+    windowEdit (processor, "Feedback", 80.0f);
+    EXPECT_EQ (history.undoName(), "FEEDBACK");
+
+    auto* freq = processor.getTree().getParameter ("Peak1Freq");
+    auto* gain = processor.getTree().getParameter ("Peak1Gain");
+    freq->beginChangeGesture();
+    gain->beginChangeGesture();
+    freq->setValueNotifyingHost (freq->convertTo0to1 (1000.0f));
+    gain->setValueNotifyingHost (gain->convertTo0to1 (6.0f));
+    gain->endChangeGesture();
+    freq->endChangeGesture();
+
+    windowEdit (processor, "Mix", value (processor, "Mix")); // no change, no step
+
+    history.undo();
+    EXPECT_FLOAT_EQ (value (processor, "Peak1Freq"), 170.0f);
+    EXPECT_FLOAT_EQ (value (processor, "Peak1Gain"), 0.0f);
+    EXPECT_EQ (history.undoName(), "FEEDBACK");
+    EXPECT_EQ (history.redoName(), "PEAK 1 FREQ");
+    history.undo();
+    EXPECT_FLOAT_EQ (value (processor, "Feedback"), 35.0f);
+    EXPECT_FALSE (history.canUndo());
+
+    history.redo();
+    history.redo();
+    EXPECT_FLOAT_EQ (value (processor, "Feedback"), 80.0f);
+    EXPECT_FLOAT_EQ (value (processor, "Peak1Gain"), 6.0f);
+    EXPECT_FALSE (history.canRedo());
+
+    history.undo();
+    windowEdit (processor, "Delay", 500.0f);
+    EXPECT_FALSE (history.canRedo()) << "a new edit drops what was undone";
+}
+
+// Host automation (no gesture, possibly another thread) and state restores are not edits; a
+// restore clears the history; the history keeps the last hundred steps.
+TEST_F (UndoHistory, OnlyWindowEditsAreRecordedAndTheHistoryIsBounded)
+{
+    MorvaneProcessor processor;
+    auto& history = processor.getHistory();
+
+    setPlain (processor, "Feedback", 90.0f);
+    std::thread host ([&] { windowEdit (processor, "Wow", 50.0f); });
+    host.join();
+    EXPECT_FALSE (history.canUndo());
+
+    for (int i = 1; i <= 105; ++i)
+        windowEdit (processor, "Delay", (float) (100 + i));
+
+    int steps = 0;
+    while (history.canUndo())
+    {
+        history.undo();
+        ++steps;
+    }
+    EXPECT_EQ (steps, 100);
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 105.0f);
+
+    windowEdit (processor, "Delay", 400.0f);
+    const auto saved = savedState (processor);
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FALSE (history.canUndo());
+}
+
+// A preset chosen in the host, an A/B switch and a copy are one step each; undoing a switch puts
+// back the setting and which of A and B is active.
+TEST_F (UndoHistory, PresetsAndComparisonAreOneStepEach)
+{
+    MorvaneProcessor processor;
+    auto& history = processor.getHistory();
+    ASSERT_GT (processor.getNumPrograms(), 1);
+    const auto before = snapshot (processor);
+    const auto defaultDelay = value (processor, "Delay");
+
+    processor.setCurrentProgram (4);
+    EXPECT_EQ (history.undoName(), "preset " + processor.getProgramName (4));
+    history.undo();
+    EXPECT_EQ (snapshot (processor), before);
+    EXPECT_FALSE (history.canUndo());
+
+    processor.switchComparison();
+    setPlain (processor, "Delay", 200.0f);
+    processor.switchComparison();
+    EXPECT_EQ (history.undoName(), "switch to A");
+    history.undo();
+    EXPECT_EQ (processor.getComparison().active(), 'B');
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 200.0f);
+
+    // B is active at 200 and A waits with the default delay: copying B over A changes nothing heard
+    // but is a step, and undoing it gives A back its own setting.
+    processor.copyComparison ('B');
+    EXPECT_EQ (history.undoName(), "copy B to A");
+    history.undo();
+    processor.switchComparison();
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), defaultDelay) << "A kept its own Delay";
+}

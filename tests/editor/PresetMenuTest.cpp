@@ -1,0 +1,139 @@
+// The PRESETS menu's user section and commands, and the window's keyboard shortcuts, through the
+// real window and processor.
+
+#include "support/Gui.h"
+#include "support/ParameterAccess.h"
+#include "editor/MorvaneProcessorEditor.h"
+#include "core/StateDocument.h"
+
+#include <gtest/gtest.h>
+
+using testParams::setPlain;
+using testParams::value;
+
+namespace
+{
+juce::StringArray menuTexts (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator)
+            texts.add (it.getItem().text);
+    return texts;
+}
+
+const juce::PopupMenu::Item* itemNamed (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == text)
+            return &it.getItem();
+    return nullptr;
+}
+
+juce::TextButton* presetsButton (juce::Component& editor)
+{
+    // The widest text button on the top row is PRESETS.
+    juce::TextButton* widest = nullptr;
+    for (auto* child : editor.getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getY() < 60
+                                                                 && (widest == nullptr || b->getWidth() > widest->getWidth()))
+            widest = b;
+    return widest;
+}
+
+juce::KeyPress command (char key, bool shift = false)
+{
+    return juce::KeyPress (key, juce::ModifierKeys::commandModifier | (shift ? juce::ModifierKeys::shiftModifier : 0), 0);
+}
+} // namespace
+
+class PresetMenuTest : public GuiTest
+{
+protected:
+    PresetMenuTest()
+    {
+        const auto folder = presets::userFolder();
+        folder.createDirectory();
+        for (const auto& [name, delay] : { std::pair { "Zed", 300.0 }, std::pair { "My Sound", 250.0 } })
+        {
+            juce::ValueTree document ("Parameters");
+            document.appendChild (juce::ValueTree ("PARAM", {}).setProperty ("id", "Delay", nullptr).setProperty ("value", delay, nullptr), nullptr);
+            juce::MemoryOutputStream bytes;
+            document.writeToStream (bytes);
+            folder.getChildFile (juce::String (name) + ".mrv").replaceWithData (bytes.getData(), bytes.getDataSize());
+        }
+        folder.getChildFile ("broken.mrv").replaceWithText ("not a preset");
+        editor = std::make_unique<MorvaneProcessorEditor> (processor, processor.getTree());
+        editor->setSize (900, 600);
+    }
+
+    ~PresetMenuTest() override
+    {
+        editor.reset();
+        presets::userFolder().deleteRecursively();
+    }
+
+    MorvaneProcessor processor;
+    std::unique_ptr<MorvaneProcessorEditor> editor;
+};
+
+// Under the factory list, "USER" lists the user's presets by whole name in the same order, says
+// how many files it skipped, and the commands follow; choosing a user preset loads it and lets
+// Rename and Delete act on it.
+TEST_F (PresetMenuTest, UserSectionFollowsTheFactoryList)
+{
+    juce::PopupMenu menu;
+    editor->fillPresetMenu (menu);
+    const auto texts = menuTexts (menu);
+
+    const auto user = texts.indexOf ("USER");
+    ASSERT_GT (user, texts.indexOf ("FACTORY") + 16) << texts.joinIntoString ("|");
+    EXPECT_EQ (texts[user + 1], "My Sound");
+    EXPECT_EQ (texts[user + 2], "Zed");
+    EXPECT_EQ (texts[user + 3], "1 file skipped (not a readable preset)");
+    for (const auto* name : { "Save", "Open folder", "Switch to B", "Copy A to B", "Copy B to A", "Undo", "Redo" })
+        EXPECT_TRUE (texts.contains (name)) << name;
+    EXPECT_FALSE (itemNamed (menu, juce::String::fromUTF8 ("Rename\xe2\x80\xa6"))->isEnabled) << "no user preset in effect";
+
+    const auto myId = itemNamed (menu, "My Sound")->itemID;
+    editor->makePresetMenuCallback() (myId);
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 250.0f);
+    EXPECT_EQ (presetsButton (*editor)->getButtonText(), "My Sound");
+
+    juce::PopupMenu again;
+    editor->fillPresetMenu (again);
+    EXPECT_TRUE (itemNamed (again, juce::String::fromUTF8 ("Rename\xe2\x80\xa6"))->isEnabled);
+    EXPECT_TRUE (itemNamed (again, juce::String::fromUTF8 ("Delete\xe2\x80\xa6"))->isEnabled);
+    EXPECT_TRUE (itemNamed (again, "Undo preset change")->isEnabled);
+}
+
+// The shortcuts: Ctrl+B switches A/B (the caption says which), Ctrl+Z undoes, Ctrl+Shift+Z and
+// Ctrl+Y redo; the menu names the step to undo and to redo.
+TEST_F (PresetMenuTest, ShortcutsSwitchUndoAndRedo)
+{
+    setPlain (processor, "Delay", 100.0f);
+    ASSERT_TRUE (editor->keyPressed (command ('B')));
+    EXPECT_EQ (processor.getComparison().active(), 'B');
+    EXPECT_EQ (presetsButton (*editor)->getButtonText(), "PRESETS (B)");
+
+    setPlain (processor, "Delay", 200.0f);
+    ASSERT_TRUE (editor->keyPressed (command ('b')));
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 100.0f);
+    EXPECT_EQ (presetsButton (*editor)->getButtonText(), "PRESETS (A)");
+
+    ASSERT_TRUE (editor->keyPressed (command ('Z')));
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 200.0f);
+    EXPECT_EQ (presetsButton (*editor)->getButtonText(), "PRESETS (B)");
+
+    juce::PopupMenu menu;
+    editor->fillPresetMenu (menu);
+    EXPECT_NE (itemNamed (menu, "Undo switch to B"), nullptr);
+    EXPECT_NE (itemNamed (menu, "Redo switch to A"), nullptr);
+
+    ASSERT_TRUE (editor->keyPressed (command ('Z', true)));
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 100.0f);
+    ASSERT_TRUE (editor->keyPressed (command ('Z')));
+    ASSERT_TRUE (editor->keyPressed (command ('Y')));
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 100.0f);
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('z', 0, 0))) << "a plain letter is not a shortcut";
+}

@@ -1,0 +1,290 @@
+#include "support/ParameterAccess.h"
+#include "core/MorvaneProcessor.h"
+#include "core/StateDocument.h"
+#include "core/StateReader.h"
+#include "presets/AtomicWrite.h"
+#include "presets/PresetBrowser.h"
+#include "presets/UserPresets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testParams::setPlain;
+using testParams::snapshot;
+using testParams::value;
+
+namespace
+{
+// A data folder of its own, standing for $XDG_DATA_HOME; the preset folder below it is not made.
+struct DataHome
+{
+    DataHome()
+    {
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("morvane-xdg", "", false);
+        root.createDirectory();
+        previous = std::getenv ("XDG_DATA_HOME");
+        setenv ("XDG_DATA_HOME", root.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~DataHome()
+    {
+        setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1);
+        root.deleteRecursively();
+    }
+
+    juce::File presets() const { return root.getChildFile ("Morvane/Presets"); }
+
+    // Everything in the preset folder, hidden entries included: a temporary file left behind
+    // would show here.
+    juce::StringArray namesInFolder() const
+    {
+        juce::StringArray names;
+        for (const auto& f : presets().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            names.add (f.getFileName());
+        names.sort (true);
+        return names;
+    }
+
+    juce::File root;
+    juce::String previous;
+};
+
+juce::MemoryBlock documentSetting (const char* id, double plain)
+{
+    juce::ValueTree document ("Parameters");
+    juce::ValueTree child ("PARAM");
+    child.setProperty ("id", id, nullptr);
+    child.setProperty ("value", plain, nullptr);
+    document.appendChild (child, nullptr);
+    juce::MemoryOutputStream out;
+    document.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+float delayIn (const juce::File& file)
+{
+    juce::ValueTree document;
+    EXPECT_TRUE (presets::readPresetDocument (file, document).wasOk()) << file.getFullPathName();
+    return (float) document.getChildWithProperty ("id", "Delay").getProperty ("value");
+}
+} // namespace
+
+TEST (UserPresets, FolderFollowsXdgDataHome)
+{
+    DataHome home;
+    EXPECT_EQ (presets::userFolder(), home.presets());
+
+    for (const char* unusable : { "", "relative/path" })
+    {
+        setenv ("XDG_DATA_HOME", unusable, 1);
+        EXPECT_EQ (presets::userFolder(), juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                              .getChildFile (".local/share/Morvane/Presets")) << unusable;
+    }
+}
+
+// Save, refuse to overwrite unasked, replace when asked, rename, refuse a rename onto another
+// preset, delete: the folder holds exactly the expected files after each step, never a leftover.
+TEST (UserPresets, SaveRenameDeleteRoundTrip)
+{
+    DataHome home;
+    presets::UserPresetStore store;
+    EXPECT_FALSE (home.presets().exists());
+
+    ASSERT_TRUE (store.save ("My Sound", documentSetting ("Delay", 100.0), false).wasOk());
+    EXPECT_EQ (home.namesInFolder(), juce::StringArray ("My Sound.mrv")) << "the folder is made on the first save";
+
+    const auto taken = store.save ("My Sound", documentSetting ("Delay", 200.0), false);
+    EXPECT_TRUE (presets::UserPresetStore::exists (taken)) << taken.getErrorMessage();
+    EXPECT_EQ (delayIn (store.fileFor ("My Sound")), 100.0f);
+    ASSERT_TRUE (store.save ("My Sound", documentSetting ("Delay", 200.0), true).wasOk());
+    EXPECT_EQ (delayIn (store.fileFor ("My Sound")), 200.0f);
+
+    ASSERT_TRUE (store.save ("Other", documentSetting ("Delay", 300.0), false).wasOk());
+    EXPECT_TRUE (presets::UserPresetStore::exists (store.rename (store.fileFor ("Other"), "My Sound")));
+    EXPECT_EQ (delayIn (store.fileFor ("My Sound")), 200.0f);
+
+    const auto unicode = juce::String::fromUTF8 ("\xc3\x9c" "n" "\xc3\xaf" "code Echo");
+    ASSERT_TRUE (store.rename (store.fileFor ("Other"), unicode).wasOk());
+    EXPECT_EQ (home.namesInFolder(), juce::StringArray ("My Sound.mrv", unicode + ".mrv"));
+    EXPECT_EQ (delayIn (store.fileFor (unicode)), 300.0f);
+
+    ASSERT_TRUE (store.remove (store.fileFor ("My Sound")).wasOk());
+    EXPECT_FALSE (store.remove (juce::File ("/etc/hostname")).wasOk()) << "only presets in the folder";
+
+    const auto listing = store.scan();
+    ASSERT_EQ (listing.files.size(), 1);
+    EXPECT_EQ (presets::userDisplayName (listing.files[0]), unicode);
+    EXPECT_EQ (listing.skipped, 0);
+}
+
+TEST (UserPresets, RefusedNamesSayWhyAndWriteNothing)
+{
+    DataHome home;
+    presets::UserPresetStore store;
+
+    const std::pair<juce::String, const char*> refused[] = {
+        { "", "needs a name" },
+        { "   ", "needs a name" },
+        { juce::String::repeatedString ("x", presets::maxNameLength + 1), "at most 64 characters" },
+        { juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8"), 51), "at most 64 characters" }, // 204 bytes
+        { "a/b", "cannot contain /" },
+        { "..\\b", "cannot contain /" },
+        { "bell\a", "control characters" },
+        { "new\nline", "control characters" },
+        { ".hidden", "start with a dot" },
+        { " padded", "start or end with a space" },
+    };
+
+    for (const auto& [name, reason] : refused)
+    {
+        const auto result = store.save (name, documentSetting ("Delay", 100.0), true);
+        EXPECT_TRUE (result.failed()) << name;
+        EXPECT_TRUE (result.getErrorMessage().contains (reason)) << name << ": " << result.getErrorMessage();
+    }
+
+    EXPECT_FALSE (home.presets().exists());
+    EXPECT_TRUE (presets::nameProblem (juce::String::repeatedString ("x", presets::maxNameLength)).isEmpty());
+}
+
+// A folder that cannot be made, and a write that fails part-way (a full disk): the reason comes
+// back and the preset that was there is untouched, with nothing half-written beside it.
+TEST (UserPresets, FailedWritesReportAndLoseNothing)
+{
+    DataHome home;
+    home.root.getChildFile ("Morvane").replaceWithText ("a file where the folder should be");
+    {
+        presets::UserPresetStore store;
+        const auto result = store.save ("Blocked", documentSetting ("Delay", 100.0), false);
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().startsWith ("cannot create")) << result.getErrorMessage();
+    }
+    home.root.getChildFile ("Morvane").deleteFile();
+
+    presets::UserPresetStore store;
+    ASSERT_TRUE (store.save ("Keep", documentSetting ("Delay", 100.0), false).wasOk());
+
+    // A disk that fills up while the preset is written.
+    store.write = [] (const juce::File& target, const juce::MemoryBlock&, bool)
+    { return juce::Result::fail ("cannot write " + target.getFileName() + ": No space left on device"); };
+
+    const auto result = store.save ("Keep", documentSetting ("Delay", 999.0), true);
+    EXPECT_TRUE (result.getErrorMessage().contains ("No space left")) << result.getErrorMessage();
+    EXPECT_EQ (delayIn (store.fileFor ("Keep")), 100.0f);
+    EXPECT_EQ (home.namesInFolder(), juce::StringArray ("Keep.mrv"));
+}
+
+// The atomic writer's own failure paths, on real files.
+TEST (UserPresets, AtomicWriteLeavesTheOldFileOrTheNewOneWhole)
+{
+    DataHome home;
+    const auto folder = home.root;
+    const auto target = folder.getChildFile ("a.mrv");
+    const auto first = documentSetting ("Delay", 100.0), second = documentSetting ("Delay", 200.0);
+
+    ASSERT_TRUE (presets::writeAtomically (target, first.getData(), first.getSize(), false).wasOk());
+    EXPECT_TRUE (presets::writeAtomically (target, second.getData(), second.getSize(), false).getErrorMessage().endsWith ("already exists"));
+    EXPECT_EQ (delayIn (target), 100.0f);
+    ASSERT_TRUE (presets::writeAtomically (target, second.getData(), second.getSize(), true).wasOk());
+    EXPECT_EQ (delayIn (target), 200.0f);
+
+    EXPECT_TRUE (presets::writeAtomically (folder.getChildFile ("missing/b.mrv"), first.getData(), first.getSize(), false).failed());
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1) << "no temporary file left";
+}
+
+// Everything named like a preset that is not a readable preset is passed over and counted, without
+// blocking on a pipe or reading an endless device; the menu says how many.
+TEST (UserPresets, HostileFilesAreSkippedAndCounted)
+{
+    DataHome home;
+    presets::UserPresetStore store;
+    ASSERT_TRUE (store.save ("Good", documentSetting ("Delay", 100.0), false).wasOk());
+    const auto folder = home.presets();
+
+    folder.getChildFile ("empty.mrv").create();
+    folder.getChildFile ("garbage.mrv").replaceWithText ("\xff\xfe not a tree");
+    juce::MemoryBlock huge (state::maxBytes + 1, true);
+    folder.getChildFile ("huge.mrv").replaceWithData (huge.getData(), huge.getSize());
+    folder.getChildFile ("folder.mrv").createDirectory();
+    ASSERT_EQ (mkfifo (folder.getChildFile ("pipe.mrv").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (symlink ("/dev/zero", folder.getChildFile ("zero.mrv").getFullPathName().toRawUTF8()), 0);
+    folder.getChildFile ("notes.txt").replaceWithText ("not named like a preset: not counted");
+
+    const auto listing = store.scan();
+    ASSERT_EQ (listing.files.size(), 1);
+    EXPECT_EQ (listing.files[0].getFileName(), "Good.mrv");
+    EXPECT_EQ (listing.skipped, 6);
+    EXPECT_EQ (presets::buildPresetMenu ({}, listing, 900, 600).skippedNote, "6 files skipped (not a readable preset)");
+}
+
+// The menu lists the user's presets under "USER" after the factory list, IDs running on, and the
+// arrows step through the factory presets and then the user's, wrapping round both.
+TEST (UserPresets, MenuAndArrowsCoverBothLists)
+{
+    DataHome home;
+    const auto factory = home.root.getChildFile ("factory");
+    factory.createDirectory();
+    factory.getChildFile ("01Alpha.mrv").replaceWithData (documentSetting ("Delay", 100.0).getData(), documentSetting ("Delay", 100.0).getSize());
+    factory.getChildFile ("02Beta.mrv").replaceWithData (documentSetting ("Delay", 200.0).getData(), documentSetting ("Delay", 200.0).getSize());
+
+    presets::UserPresetStore store;
+    ASSERT_TRUE (store.save ("zeta", documentSetting ("Delay", 400.0), false).wasOk());
+    ASSERT_TRUE (store.save ("01 Gamma", documentSetting ("Delay", 300.0), false).wasOk());
+
+    MorvaneProcessor processor;
+    presets::PresetBrowser browser (processor.getTree(), factory);
+    browser.scanPresets();
+
+    const auto menu = presets::buildPresetMenu (juce::Array<juce::File> { browser.presetFiles[0], browser.presetFiles[1] },
+                                                browser.userListing, 900, 600);
+    ASSERT_EQ (menu.userItems.size(), 2u);
+    EXPECT_EQ (menu.userHeader, "USER");
+    EXPECT_EQ (menu.userItems[0].name, "01 Gamma") << "no prefix is taken off a user's name";
+    EXPECT_EQ (menu.userItems[0].id, 3);
+    EXPECT_EQ (menu.userItems[1].name, "zeta");
+    EXPECT_EQ (menu.userItems[1].id, 4);
+    EXPECT_TRUE (menu.skippedNote.isEmpty());
+
+    const std::pair<int, const char*> steps[] = { { +1, "Alpha" }, { +1, "Beta" }, { +1, "01 Gamma" },
+                                                   { +1, "zeta" }, { +1, "Alpha" }, { -1, "zeta" } };
+    for (const auto& [delta, name] : steps)
+    {
+        browser.arrowClicked (delta);
+        EXPECT_EQ (browser.currentName(), juce::String (name));
+    }
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 400.0f);
+    EXPECT_EQ (browser.currentUserPreset(), store.fileFor ("zeta"));
+
+    browser.loadEntry (1);
+    EXPECT_FALSE (browser.currentUserPreset().has_value()) << "factory presets are never saved over";
+}
+
+// Export writes the current settings anywhere; Import takes only a readable preset document. The
+// renderer's --preset finds a user preset by its name.
+TEST (UserPresets, ImportExportAndLookupByName)
+{
+    DataHome home;
+    MorvaneProcessor processor;
+    setPlain (processor, "Delay", 250.0f);
+    const auto exported = home.root.getChildFile ("Shared Sound.mrv");
+    ASSERT_TRUE (presets::UserPresetStore::exportTo (exported, state::toBytes (processor.getTree()), false).wasOk());
+
+    presets::UserPresetStore store;
+    ASSERT_TRUE (store.importFile (exported, false).wasOk());
+    EXPECT_TRUE (presets::UserPresetStore::exists (store.importFile (exported, false)));
+    EXPECT_EQ (delayIn (store.fileFor ("Shared Sound")), 250.0f);
+
+    const auto junk = home.root.getChildFile ("junk.mrv");
+    junk.replaceWithText ("junk");
+    EXPECT_TRUE (store.importFile (junk, false).failed());
+    EXPECT_EQ (store.scan().files.size(), 1);
+
+    const auto found = presets::resolvePreset ("shared sound");
+    ASSERT_TRUE (found.has_value());
+    EXPECT_EQ (*found, store.fileFor ("Shared Sound"));
+}
