@@ -20,7 +20,7 @@ errors=$(echo "$output" | grep -E '^(error|warning):' || true)
 pattern=$(IFS='|'; echo "${expected[*]}")
 unexpected=$(echo "$errors" | grep -v -E "$pattern" | grep -v '^$' || true)
 
-if ! echo "$output" | grep -q 'checked [0-9]* restrictions'; then
+if ! grep -q 'checked [0-9]* restrictions' <<<"$output"; then
     echo "lv2_validate did not run its checks" >&2
     exit 1
 fi

@@ -50,7 +50,9 @@ while IFS= read -r -d '' file; do
     debug=$build/debug/${file#"$root"/}.debug
     if [[ $link != "$(basename "$debug")" || ! -f $debug ]]; then
         fail "$file is not linked to its debug file $debug (link '${link}')"
-    elif ! readelf -S --wide "$debug" 2>/dev/null | grep -q '\.debug_line'; then
+    # Through a variable: with pipefail, grep -q quitting at its first match can fail readelf
+    # (SIGPIPE) and with it the pipeline, depending on timing.
+    elif debug_sections=$(readelf -S --wide "$debug" 2>/dev/null) && ! grep -q '\.debug_line' <<<"$debug_sections"; then
         fail "$debug holds no line tables"
     fi
 done < <(find "$usr" -type f -print0)
