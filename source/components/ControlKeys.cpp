@@ -1,4 +1,5 @@
 #include "components/ControlKeys.h"
+#include "engine/ExactCompare.h"
 
 namespace
 {
@@ -24,7 +25,7 @@ bool ControlKeys::keyPressed (const juce::KeyPress& key, juce::Component* contro
     if (auto* knob = dynamic_cast<juce::Slider*> (control))
     {
         const auto proportion = keyStep (key);
-        if (proportion == 0.0)
+        if (fp::equal (proportion, 0.0))
             return false;
 
         step (*knob, proportion);
@@ -60,7 +61,7 @@ void ControlKeys::step (juce::Slider& knob, double proportion)
         const auto next = knob.getValue();
         knob.setValue (start, juce::dontSendNotification);
 
-        if (next != start || position <= 0.0 || position >= 1.0)
+        if (! fp::equal (next, start) || position <= 0.0 || position >= 1.0)
         {
             knob.setValue (next, juce::sendNotificationSync);
             return;

@@ -1,4 +1,5 @@
 #include "components/ParameterBinding.h"
+#include "engine/ExactCompare.h"
 
 ParameterBinding::ParameterBinding (juce::RangedAudioParameter& p) : parameter (p)
 {
@@ -8,7 +9,7 @@ bool ParameterBinding::refresh()
 {
     // The parameter's own atomic store, read without a lock; nothing here runs on its thread.
     const auto now = parameter.getValue();
-    if (now == shownNormalised)
+    if (fp::equal (now, shownNormalised))
         return false;
 
     shownNormalised = now;
@@ -45,7 +46,7 @@ void ParameterBinding::setPlainValue (float plain)
     // What the control shows is what was set: the next refresh need not show it again.
     shownNormalised = normalised;
 
-    if (parameter.getValue() == normalised)
+    if (fp::equal (parameter.getValue(), normalised))
         return;
 
     beginGesture();

@@ -1,4 +1,5 @@
 #include "components/XYPad.h"
+#include "engine/ExactCompare.h"
 
 #include "components/EqAxes.h"
 
@@ -58,7 +59,7 @@ void XYPad::refresh()
 
     for (auto& cut : cutHandles)
     {
-        if (const auto now = cut.parameter.getValue(); now != cut.shown)
+        if (const auto now = cut.parameter.getValue(); ! fp::equal (now, cut.shown))
         {
             cut.shown = now;
             repaint();

@@ -1,4 +1,5 @@
 #include "core/StagedState.h"
+#include "engine/ExactCompare.h"
 
 #include <cmath>
 #include <optional>
@@ -61,7 +62,7 @@ std::vector<Change> stage (juce::AudioProcessorValueTreeState& tree, const juce:
         const auto normalised = parameter->convertTo0to1 (found->second);
         const auto current = tree.getRawParameterValue (parameter->paramID)->load();
 
-        if (parameter->convertFrom0to1 (normalised) != current)
+        if (! fp::equal (parameter->convertFrom0to1 (normalised), current))
             changes.push_back ({ parameter, normalised });
     }
 

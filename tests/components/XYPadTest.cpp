@@ -175,3 +175,34 @@ TEST_F (XYPadTest, SelectionOutsideTheHandlesDrawsNoMark)
     const auto picture = empty.createComponentSnapshot (empty.getLocalBounds());
     EXPECT_EQ (picture.getPixelAt (50, 25).getAlpha(), 0);
 }
+
+// A pad drag is one window edit: one undo step puts back both of a peak's values, or a cut.
+TEST_F (XYPadTest, EachDragIsOneUndoStep)
+{
+    auto& history = processor.getHistory();
+    set ("Peak2Freq", 800.0f);
+    set ("Peak2Gain", 0.0f);
+    paint();
+
+    drag (pad.getHandles()[1]->position, { 500.0f, 50.0f });
+    drag (cutAt ("LowCut"), { 150.0f, 10.0f });
+    const auto movedFreq = plain ("Peak2Freq");
+    const auto movedGain = plain ("Peak2Gain");
+    const auto movedCut = plain ("LowCut");
+    ASSERT_NE (movedCut, 150.0f);
+    ASSERT_GT (movedGain, 0.0f);
+
+    history.undo();
+    EXPECT_FLOAT_EQ (plain ("LowCut"), 150.0f);
+    EXPECT_FLOAT_EQ (plain ("Peak2Gain"), movedGain);
+
+    history.undo();
+    EXPECT_FLOAT_EQ (plain ("Peak2Freq"), 800.0f);
+    EXPECT_FLOAT_EQ (plain ("Peak2Gain"), 0.0f);
+    EXPECT_FALSE (history.canUndo());
+
+    history.redo();
+    history.redo();
+    EXPECT_FLOAT_EQ (plain ("Peak2Freq"), movedFreq);
+    EXPECT_FLOAT_EQ (plain ("LowCut"), movedCut);
+}

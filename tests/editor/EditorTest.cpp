@@ -341,6 +341,17 @@ TEST_F (EditorTest, TapTempoPicksTheNearestDivisionOrTheTime)
     tapEvery (400.0, 3); // five intervals: the last four count
     EXPECT_NEAR (h.get ("Delay"), 450.0f, 0.05f);
 
+    // Each tap that sets the delay is a window edit of its own, taken back by one undo.
+    auto& history = h.processor.getHistory();
+    tapEvery (5000.0, 1);
+    tapEvery (300.0, 1);
+    EXPECT_NEAR (h.get ("Delay"), 300.0f, 0.05f);
+    ASSERT_EQ (history.undoName(), "DELAY");
+    history.undo();
+    EXPECT_NEAR (h.get ("Delay"), 450.0f, 0.05f);
+    history.redo();
+    EXPECT_NEAR (h.get ("Delay"), 300.0f, 0.05f);
+
     // Presses too close or too far apart set nothing.
     for (double interval : { 50.0, 4000.0 })
     {
