@@ -238,7 +238,6 @@ juce::Image renderPartsSheet (const juce::AudioBuffer<float>& programme, double 
                                              1200.0f, (float) sheetH, true));
     g.fillRoundedRectangle (30.0f, (float) panelTop, (float) sheetW - 60.0f, (float) (sheetH - panelTop - 30), 25.0f);
 
-    const char* states[] = { "off", "on", "hovered" };
     auto stateOf = [] (juce::Component& c, int state) {
         if (auto* b = dynamic_cast<juce::Button*> (&c))
             b->setToggleState (state == 1, juce::dontSendNotification);
