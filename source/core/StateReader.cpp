@@ -1,7 +1,10 @@
 #include "core/StateReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace state
 {
@@ -102,6 +105,11 @@ public:
         // A property takes at least a name terminator and a size byte.
         const auto numProperties = readCount (2, maxPropertiesPerNode);
 
+        // A repeated name keeps its first place and its last value, as the framework's reader
+        // does, but without asking the tree to compare the two values: for byte blocks that are
+        // empty, even inside arrays, that comparison passes null pointers to memcmp.
+        std::vector<std::pair<juce::Identifier, juce::var>> properties;
+
         for (int i = 0; i < numProperties && ! error; ++i)
         {
             auto name = readString();
@@ -115,15 +123,17 @@ public:
                 return fail();
 
             const juce::Identifier id (name);
+            const auto same = std::find_if (properties.begin(), properties.end(),
+                                            [&id] (const auto& p) { return p.first == id; });
 
-            // Setting a repeated name to an equal value changes nothing; for two empty byte
-            // blocks the framework's comparison would pass null pointers to memcmp.
-            if (const auto* existing = tree.getPropertyPointer (id); existing != nullptr && isEmptyBlock (*existing)
-                                                                     && isEmptyBlock (value))
-                continue;
-
-            tree.setProperty (id, value, nullptr);
+            if (same != properties.end())
+                same->second = std::move (value);
+            else
+                properties.emplace_back (id, std::move (value));
         }
+
+        for (const auto& [id, value] : properties)
+            tree.setProperty (id, value, nullptr);
 
         // A child takes at least a type character, its terminator and two counts.
         const auto numChildren = readCount (3, maxChildrenPerNode);
@@ -371,11 +381,6 @@ private:
                 skip (payload);
                 return {};
         }
-    }
-
-    static bool isEmptyBlock (const juce::var& v) noexcept
-    {
-        return v.isBinaryData() && v.getBinaryData()->isEmpty();
     }
 
     // Payload bytes of the fixed-width types, -1 for the others.

@@ -320,6 +320,30 @@ TEST (StateReader, EmptyTextValueAtTheEndOfTheData)
     EXPECT_TRUE (tree.getProperty ("t").toString().isEmpty());
 }
 
+// Found by fuzzing: a repeated name whose values are empty byte blocks, bare or inside arrays.
+// The last value wins and the name keeps its first place, as in the framework's own reader.
+TEST (StateReader, RepeatedNameKeepsItsPlaceAndTheLastValue)
+{
+    const auto bytes = header ({ 1, 6,
+                                 'a', 0, 1, 6, 7, 1, 1, 1, 1, 8,
+                                 'b', 0, 1, 1, 8,
+                                 'a', 0, 1, 6, 7, 1, 1, 1, 1, 8,
+                                 'c', 0, 1, 5, 1, 1, 0, 0, 0,
+                                 'b', 0, 1, 1, 8,
+                                 'c', 0, 1, 5, 1, 2, 0, 0, 0,
+                                 0 });
+    const auto tree = state::readTree (bytes.data(), bytes.size());
+    ASSERT_TRUE (tree.isValid());
+    ASSERT_EQ (tree.getNumProperties(), 3);
+    EXPECT_EQ (tree.getPropertyName (0).toString(), "a");
+    EXPECT_EQ (tree.getPropertyName (1).toString(), "b");
+    EXPECT_EQ (tree.getPropertyName (2).toString(), "c");
+    ASSERT_EQ (tree["a"].size(), 1);
+    EXPECT_TRUE (tree["a"][0].isBinaryData());
+    EXPECT_TRUE (tree["b"].isBinaryData());
+    EXPECT_EQ ((int) tree["c"], 2);
+}
+
 // Limits that no real document comes near (ours is a root with 30 children of two properties):
 // past any of them the whole input is refused and nothing changes, however cheap it would be to
 // read, because applying it and saving it again with every project would not be. Each document

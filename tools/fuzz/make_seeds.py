@@ -66,6 +66,8 @@ seeds = {
                             + var_string("Mix") + s("value") + var_double(1.0) + cint(0),
     "utf8_bad_text_values": s("P") + cint(3) + s("a") + cint(4) + b"\x05\xc3(\0" + s("b") + cint(4)
                             + b"\x05\xc0\xaf\0" + s("c") + cint(5) + b"\x05\xed\xa0\x80\0" + cint(0),
+    # A repeated name whose values are empty byte blocks inside arrays.
+    "repeated_empty_blocks": s("P") + cint(2) + (s("a") + cint(6) + b"\x07" + cint(1) + cint(1) + b"\x08") * 2 + cint(0),
 }
 
 for name, data in seeds.items():
