@@ -1,5 +1,4 @@
 #include "core/PeakBand.h"
-#include "engine/ExactCompare.h"
 
 #include "core/Parameters.h"
 
@@ -15,15 +14,15 @@ PeakBand::PeakBand (juce::AudioProcessorValueTreeState& t, int bandNumber)
     gain = tree.getRawParameterValue (gainId);
     q = tree.getRawParameterValue (qId);
 
-    for (const auto& id : { onId, freqId, gainId, qId })
+    // Switching the band on or off leaves its peaking set as it is: the display greys it from the
+    // parameter.
+    for (const auto& id : { freqId, gainId, qId })
         tree.addParameterListener (id, this);
-
-    updateActive();
 }
 
 PeakBand::~PeakBand()
 {
-    for (const auto& id : { onId, freqId, gainId, qId })
+    for (const auto& id : { freqId, gainId, qId })
         tree.removeParameterListener (id, this);
 }
 
@@ -41,18 +40,9 @@ void PeakBand::process (juce::dsp::AudioBlock<float> block) noexcept
     filter.process (block);
 }
 
-void PeakBand::parameterChanged (const juce::String& parameterID, float)
+void PeakBand::parameterChanged (const juce::String&, float)
 {
-    if (parameterID != onId)
-        changes.fetch_add (1, std::memory_order_relaxed);
-
-    updateActive();
-}
-
-void PeakBand::updateActive() noexcept
-{
-    active.store (on->load (std::memory_order_relaxed) > 0.5f && ! fp::equal (gain->load (std::memory_order_relaxed), 0.0f),
-                  std::memory_order_relaxed);
+    changes.fetch_add (1, std::memory_order_relaxed);
 }
 
 juce::dsp::IIR::Coefficients<float>::Ptr PeakBand::getCoefficients()

@@ -22,15 +22,11 @@ public:
     // Follows the parameters' current values and filters the wet signal in place.
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
-    // On, and a gain other than 0 dB.
-    bool isActive() const noexcept { return active.load (std::memory_order_relaxed); }
-
     // Message thread only: the band's current peaking set, replaced as a whole when it changed.
     juce::dsp::IIR::Coefficients<float>::Ptr getCoefficients();
 
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void updateActive() noexcept;
 
     juce::AudioProcessorValueTreeState& tree;
     const juce::String onId, freqId, gainId, qId;
@@ -39,7 +35,6 @@ private:
     std::atomic<float>* gain = nullptr;
     std::atomic<float>* q = nullptr;
 
-    std::atomic<bool> active { true };
     PeakBandFilter filter;
     std::atomic<double> sampleRate { 44100.0 }; // published by prepare, read by the display
 

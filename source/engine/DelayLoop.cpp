@@ -2,6 +2,7 @@
 #include "engine/ExactCompare.h"
 
 #include "engine/CubicRead.h"
+#include "engine/RoundHalfEven.h"
 #include "engine/SyncDivisions.h"
 
 #include <algorithm>
@@ -9,19 +10,6 @@
 
 namespace
 {
-// Nearest whole number with ties to even, independent of the floating-point rounding mode.
-int roundHalfEven (double x) noexcept
-{
-    const double below = std::floor (x);
-    const double fraction = x - below;
-    auto result = (int) below;
-
-    if (fraction > 0.5 || (fraction >= 0.5 && (result % 2) != 0))
-        ++result;
-
-    return result;
-}
-
 // Host values are clamped into range; NaN falls to the lower end rather than spreading.
 template <typename T>
 T clampOrLowest (T value, T lowest, T highest) noexcept

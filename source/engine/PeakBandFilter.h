@@ -24,8 +24,6 @@ public:
     // Filters the block in place; an inactive band that has faded out returns at once.
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
-    bool isActive() const noexcept { return active; }
-
     // The band's peaking section in single precision, shared with the display so the drawn curve is
     // the one heard.
     static Coefficients peakCoefficients (double sampleRate, float freqHz, float gainDb, float q) noexcept;

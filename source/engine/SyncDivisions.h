@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "engine/RoundHalfEven.h"
+
 // The fourteen tempo divisions of the synced delay knob, shortest first; one beat is a quarter
 // note. The delay engine and the editor's labels read the same table.
 struct SyncDivision
@@ -28,9 +30,8 @@ inline constexpr std::array<SyncDivision, 14> syncDivisions { {
     { "1/1", 4.0 },
 } };
 
-// The division a normalised knob position selects: 13 p rounded to nearest, 0..13. Ties go to
-// the even index, worked out here rather than through the floating-point rounding mode so the
-// choice cannot depend on whatever mode the host left set; NaN counts as the first division.
+// The division a normalised knob position selects: 13 p rounded to nearest, 0..13, ties to the
+// even index; NaN counts as the first division.
 inline int syncIndexFromNormalised (float normalised) noexcept
 {
     const double scaled = 13.0 * (double) normalised;
@@ -41,14 +42,7 @@ inline int syncIndexFromNormalised (float normalised) noexcept
     if (scaled >= 13.0)
         return 13;
 
-    const double below = std::floor (scaled);
-    const double fraction = scaled - below;
-    auto index = (int) below;
-
-    if (fraction > 0.5 || (fraction >= 0.5 && (index % 2) != 0))
-        ++index;
-
-    return index;
+    return roundHalfEven (scaled);
 }
 
 // Length of a division in milliseconds; tempi below 20 BPM count as 20.

@@ -34,13 +34,12 @@ TEST (DisplayCoefficients, BandSetIsFlatAtZeroGainAndPeaksOtherwise)
 {
     ProcessorHarness h (48000.0, 256);
     auto& band = h.processor.getBand (1);
-    EXPECT_FALSE (band.isActive());
     EXPECT_NEAR (magnitudeDb (*band.getCoefficients(), 800.0, 48000.0), 0.0, 1.0e-3);
 
     h.set ("Peak2Gain", 9.0f);
-    EXPECT_TRUE (band.isActive());
     EXPECT_NEAR (magnitudeDb (*band.getCoefficients(), 800.0, 48000.0), 9.0, 0.05);
 
+    const auto shown = band.getCoefficients();
     h.set ("Peak2On", 0.0f);
-    EXPECT_FALSE (band.isActive());
+    EXPECT_EQ (band.getCoefficients().get(), shown.get()) << "switching a band off keeps its set; the display greys it";
 }

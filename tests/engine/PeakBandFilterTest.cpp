@@ -133,7 +133,6 @@ TEST_P (PeakBandActivity, ABandIsHeardOnlyWhenOnWithAGain)
     auto output = input;
     render (band, output, 0, output.getNumSamples(), c.band);
 
-    EXPECT_EQ (band.isActive(), c.active);
     EXPECT_EQ (identical (output, input), ! c.active) << "an inactive band passes the signal bit for bit";
 }
 
@@ -154,8 +153,6 @@ TEST (PeakBandActivity, ASwitchedOffBandFadesOutThenPassesTheSignalUntouched)
     auto output = input;
     render (band, output, 0, 2048, { true, 300.0f, 12.0f, 2.0f });
     render (band, output, 2048, length, { false, 300.0f, 12.0f, 2.0f });
-
-    EXPECT_FALSE (band.isActive());
 
     for (int i = 2048 + 441 + 64; i < length; ++i)
         ASSERT_EQ (output.getSample (0, i), input.getSample (0, i)) << i;
