@@ -1,5 +1,6 @@
 #include "components/FrequencyCurve.h"
 
+#include "components/EqAxes.h"
 #include "core/MorvaneProcessor.h"
 #include "core/Parameters.h"
 
@@ -18,8 +19,7 @@ juce::StringArray inputIds()
 
 float levelY (double magnitude, float h)
 {
-    const auto db = magnitude > 0.0 ? std::max (20.0 * std::log10 (magnitude), -100.0) : -100.0;
-    return (float) (1.0 - (db + 24.0) / 48.0) * h;
+    return (float) eqaxis::yForDecibels (eqaxis::decibelsOf (magnitude, -100.0), 1.0) * h;
 }
 } // namespace
 
@@ -31,7 +31,7 @@ FrequencyCurve::FrequencyCurve (MorvaneProcessor& p) : processor (p)
 
         frequencies.resize (numPoints);
         for (int i = 0; i < numPoints; ++i)
-            frequencies[(size_t) i] = 20.0 * std::pow (2.0, i / 60.0);
+            frequencies[(size_t) i] = eqaxis::frequencyAtOctave (i / 60.0);
 
         for (auto* v : { &bandMagnitudes[0], &bandMagnitudes[1], &bandMagnitudes[2], &lowCutMagnitudes,
                          &highCutMagnitudes, &peakProduct, &cutProduct })
@@ -117,7 +117,7 @@ void FrequencyCurve::updateCurve()
 
         juce::FloatVectorOperations::multiply (cutProduct.data(), magnitudes.data(), numPoints);
     };
-    evaluateCut (processor.getLowCutCoefficients(), 20.0, lowCutFlatAbove, lowCutMagnitudes);
+    evaluateCut (processor.getLowCutCoefficients(), eqaxis::lowestHz, lowCutFlatAbove, lowCutMagnitudes);
     evaluateCut (processor.getHighCutCoefficients(), 20000.0, highCutFlatAbove, highCutMagnitudes);
 
     peakPath.clear();
@@ -127,7 +127,7 @@ void FrequencyCurve::updateCurve()
 
     for (int i = 1; i < numPoints; ++i)
     {
-        const auto x = std::log ((float) frequencies[(size_t) i] / 20.0f) / 0.693147182f / 10.0f * w;
+        const auto x = eqaxis::xForFrequencyInFloat ((float) frequencies[(size_t) i], w);
         peakPath.lineTo (x, levelY (peakProduct[(size_t) i], h) - 0.5f);
         cutPath.lineTo (x, levelY (cutProduct[(size_t) i], h) - 0.5f);
     }

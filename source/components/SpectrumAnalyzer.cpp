@@ -1,6 +1,7 @@
 #include "components/SpectrumAnalyzer.h"
 #include "engine/ExactCompare.h"
 
+#include "components/EqAxes.h"
 #include "core/AnalyserFeed.h"
 
 SpectrumAnalyzer::SpectrumAnalyzer (AnalyserFeed& feedToRead, std::function<double()> rate)
@@ -24,8 +25,8 @@ int SpectrumAnalyzer::buildBinGroups (std::vector<BinGroup>& groups, float width
     groups.resize ((size_t) numBins);
 
     auto pixelOf = [&] (int bin) {
-        const auto octave = std::log2 (bin * fs / fftSize / 20.0);
-        return octave > 0.0 ? juce::roundToInt (width / 10.0 * octave + 0.5) : 0;
+        const auto octave = eqaxis::octavesAbove (bin * fs / fftSize);
+        return octave > 0.0 ? juce::roundToInt (width / eqaxis::octaves * octave + 0.5) : 0;
     };
 
     int count = 0;
@@ -121,8 +122,7 @@ void SpectrumAnalyzer::updateShapes()
         for (int bin = bins.firstBin; bin <= bins.lastBin; ++bin)
             d = std::max (d, averaged[bin]);
 
-        const auto level = d > 0.0f ? std::max (20.0f * std::log10 (d), floorDb) : floorDb;
-        const auto y = h - (level - floorDb) * h / (ceilingDb - floorDb) + 0.5f;
+        const auto y = eqaxis::yForSpectrumLevel (eqaxis::decibelsOf (d, eqaxis::spectrumFloorDb), h);
         auto& smoothed = smoothedLevels[(size_t) group];
         smoothed = (2.0f * smoothed + y) / 3.0f;
 

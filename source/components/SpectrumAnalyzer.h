@@ -43,7 +43,6 @@ public:
     static constexpr int fftOrder = 12;
     static constexpr int fftSize = 1 << fftOrder;
     static constexpr int numBins = fftSize / 2;
-    static constexpr float floorDb = -84.0f, ceilingDb = 6.0f;
 
 private:
     void timerCallback() override { tick(); }

@@ -136,7 +136,7 @@ void XYPad::mouseDrag (const juce::MouseEvent& e)
     if (draggedCutHandle >= 0)
     {
         const auto a = juce::jlimit (0.0f, 1.0f, m.x / w);
-        const auto hz = (float) (eqaxis::lowestHz * std::pow (2.0, eqaxis::octaves * a));
+        const auto hz = (float) eqaxis::frequencyAt (a);
         auto& parameter = cutHandles[(size_t) draggedCutHandle].parameter;
         setNotifying (parameter, parameter.convertTo0to1 (hz));
     }
