@@ -96,15 +96,6 @@ void MorvaneProcessorEditor::resized()
     syncButton.setBounds (tapButton.getX() - gB - w8, yL, w8, h8);
     freezeButton.setBounds (tapButton.getRight() + gB, yL, w8, h8);
 
-    // Value boxes, read-only: values are set by turning, never typed.
-    auto box = [] (juce::Slider& knob, double width, double height) {
-        knob.setTextBoxStyle (juce::Slider::TextBoxBelow, true, truncated (width), truncated (height));
-    };
-    for (auto* knob : { &wideKnob, &wowKnob, &noiseKnob, &driveKnob, &pongKnob, &randomKnob, &mixKnob, &outputKnob })
-        box (*knob, 0.7 * K, 0.2 * K);
-    box (delayKnob, 0.85 * K, 0.4 * K);
-    box (feedbackKnob, 0.85 * K, 0.4 * K);
-
     // Lower section: the equaliser display in its frame, cut controls left, peak controls right.
     const int Gi = juce::roundToInt (G);
     const int Fr = juce::roundToInt (w - 2.0 * G - 2.0 * K);
@@ -130,11 +121,10 @@ void MorvaneProcessorEditor::resized()
     bandFreqKnob.setBounds (truncated (rci - 0.5 * K), truncated (peakEqLabel.getBottom() + 0.95 * K), Ki, Ki);
     bandOnButton.setBounds (truncated (rci - 0.45 * s), truncated (bandGainKnob.getY() + 0.075 * K), button, button);
 
-    box (bandGainKnob, 0.5 * K, 0.15 * K);
-    box (bandQKnob, 0.5 * K, 0.15 * K);
-    box (bandFreqKnob, 0.8 * K, 0.21 * K);
-    box (lowCutKnob, 0.7 * K, 0.21 * K);
-    box (highCutKnob, 0.7 * K, 0.21 * K);
+    // Value boxes, read-only: values are set by turning, never typed.
+    for (const auto& row : knobRows())
+        row.knob.setTextBoxStyle (juce::Slider::TextBoxBelow, true, truncated (row.boxWidth * K),
+                                  truncated (row.boxHeight * K));
 
     renderBackground (juce::Component::getApproximateScaleFactorForComponent (this));
 }

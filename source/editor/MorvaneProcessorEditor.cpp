@@ -32,12 +32,19 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
     setLookAndFeel (&look);
     textureImage = embedded (MorvaneBinary::texture_jpg, MorvaneBinary::texture_jpgSize);
 
-    freezeButton.setButtonText ("FREEZE");
-    syncButton.setButtonText ("SYNC");
-    tapButton.setButtonText ("TAP");
-    presetsButton.setButtonText ("PRESETS");
-    previousPresetButton.setButtonText ("<");
-    nextPresetButton.setButtonText (">");
+    addAndMakeVisible (delayDisplay);
+
+    for (const auto& row : buttonRows())
+    {
+        if (row.text != nullptr)
+            row.button.setButtonText (row.text);
+        row.button.setClickingTogglesState (row.toggles);
+        row.button.setTitle (row.title);
+        addAndMakeVisible (row.button);
+        if (row.parameter != nullptr)
+            bind (row.button, row.parameter);
+    }
+
     for (auto* b : { &presetsButton, &previousPresetButton, &nextPresetButton })
     {
         b->setColour (juce::TextButton::textColourOffId, juce::Colour (0xff191a1a));
@@ -51,24 +58,9 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
         b->setImages (false, true, true, powerOff, 1.0f, juce::Colours::transparentBlack, {}, 1.0f,
                       juce::Colours::transparentBlack, powerOn, 1.0f, juce::Colours::transparentBlack, 0.0f);
 
-    for (auto* c : std::initializer_list<juce::Component*> { &freezeButton, &syncButton, &tapButton, &delayDisplay })
-        addAndMakeVisible (c);
-
     tapButton.setTriggeredOnMouseDown (true);
     tapButton.getProperties().set ("wideButton", true);
 
-    for (auto* c : std::initializer_list<juce::Component*> { &powerButton, &bandOnButton, &eqOnButton, &presetsButton,
-                                                             &previousPresetButton, &nextPresetButton })
-        addAndMakeVisible (c);
-
-    for (auto* b : std::initializer_list<juce::Button*> { &freezeButton, &syncButton, &powerButton, &bandOnButton,
-                                                          &eqOnButton, &presetsButton })
-        b->setClickingTogglesState (true);
-
-    bind (powerButton, paramId::on);
-    bind (freezeButton, paramId::freeze);
-    bind (syncButton, paramId::sync);
-    bind (eqOnButton, paramId::eqOn);
     bind (driveTypeSelector, paramId::driveType);
     bind (noiseTypeSelector, paramId::noiseType);
 
@@ -159,14 +151,8 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
 
     addAndMakeVisible (frame);
 
-    // Names for screen readers; the knobs' values come from their parameters' texts.
-    const std::pair<juce::Component*, const char*> titles[] = {
-        { &powerButton, "Power" }, { &freezeButton, "Freeze" }, { &syncButton, "Sync" }, { &tapButton, "Tap tempo" },
-        { &eqOnButton, "EQ on" }, { &bandOnButton, "Band on" }, { &presetsButton, "Presets" },
-        { &previousPresetButton, "Previous preset" }, { &nextPresetButton, "Next preset" }, { &delayDisplay, "Delay display" }, { &frame, "Equaliser display" },
-    };
-    for (auto [component, title] : titles)
-        component->setTitle (title);
+    delayDisplay.setTitle ("Delay display");
+    frame.setTitle ("Equaliser display");
 
     setResizable (true, false);
     if (auto* limits = getConstrainer())
@@ -235,21 +221,36 @@ void MorvaneProcessorEditor::setupKnobLabel (juce::Label& label, const juce::Str
 std::array<MorvaneProcessorEditor::KnobRow, 15> MorvaneProcessorEditor::knobRows()
 {
     return { {
-        { wowKnob, wowLabel, "WOW", " %", paramId::wow, "Wow" },
-        { wideKnob, wideLabel, "WIDE", " %", paramId::wide, "Wide" },
-        { noiseKnob, noiseLabel, "NOISE", " %", paramId::noise, "Noise" },
-        { driveKnob, driveLabel, "DRIVE", " %", paramId::drive, "Drive" },
-        { delayKnob, delayLabel, "DELAY", "", paramId::delay, "Delay" },
-        { feedbackKnob, feedbackLabel, "FEEDBACK", " %", paramId::feedback, "Feedback" },
-        { pongKnob, pongLabel, "PONG", " %", paramId::pong, "Pong" },
-        { randomKnob, randomLabel, "RANDOM", " %", paramId::random, "Random" },
-        { mixKnob, mixLabel, "MIX", " %", paramId::mix, "Mix" },
-        { outputKnob, outputLabel, "OUTPUT", " dB", paramId::output, "Output" },
-        { lowCutKnob, lowCutLabel, "LOW CUT", " Hz", paramId::lowCut, "Low cut" },
-        { highCutKnob, highCutLabel, "HIGH CUT", " Hz", paramId::highCut, "High cut" },
-        { bandGainKnob, bandGainLabel, "GAIN", " dB", nullptr, "Band gain" },
-        { bandFreqKnob, bandFreqLabel, "FREQ", " Hz", nullptr, "Band frequency" },
-        { bandQKnob, bandQLabel, "Q", "", nullptr, "Band Q" },
+        { wowKnob, wowLabel, "WOW", " %", paramId::wow, "Wow", 0.7, 0.2 },
+        { wideKnob, wideLabel, "WIDE", " %", paramId::wide, "Wide", 0.7, 0.2 },
+        { noiseKnob, noiseLabel, "NOISE", " %", paramId::noise, "Noise", 0.7, 0.2 },
+        { driveKnob, driveLabel, "DRIVE", " %", paramId::drive, "Drive", 0.7, 0.2 },
+        { delayKnob, delayLabel, "DELAY", "", paramId::delay, "Delay", 0.85, 0.4 },
+        { feedbackKnob, feedbackLabel, "FEEDBACK", " %", paramId::feedback, "Feedback", 0.85, 0.4 },
+        { pongKnob, pongLabel, "PONG", " %", paramId::pong, "Pong", 0.7, 0.2 },
+        { randomKnob, randomLabel, "RANDOM", " %", paramId::random, "Random", 0.7, 0.2 },
+        { mixKnob, mixLabel, "MIX", " %", paramId::mix, "Mix", 0.7, 0.2 },
+        { outputKnob, outputLabel, "OUTPUT", " dB", paramId::output, "Output", 0.7, 0.2 },
+        { lowCutKnob, lowCutLabel, "LOW CUT", " Hz", paramId::lowCut, "Low cut", 0.7, 0.21 },
+        { highCutKnob, highCutLabel, "HIGH CUT", " Hz", paramId::highCut, "High cut", 0.7, 0.21 },
+        { bandGainKnob, bandGainLabel, "GAIN", " dB", nullptr, "Band gain", 0.5, 0.15 },
+        { bandFreqKnob, bandFreqLabel, "FREQ", " Hz", nullptr, "Band frequency", 0.8, 0.21 },
+        { bandQKnob, bandQLabel, "Q", "", nullptr, "Band Q", 0.5, 0.15 },
+    } };
+}
+
+std::array<MorvaneProcessorEditor::ButtonRow, 9> MorvaneProcessorEditor::buttonRows()
+{
+    return { {
+        { freezeButton, "FREEZE", paramId::freeze, "Freeze", true },
+        { syncButton, "SYNC", paramId::sync, "Sync", true },
+        { tapButton, "TAP", nullptr, "Tap tempo", false },
+        { powerButton, nullptr, paramId::on, "Power", true },
+        { bandOnButton, nullptr, nullptr, "Band on", true },
+        { eqOnButton, nullptr, paramId::eqOn, "EQ on", true },
+        { presetsButton, "PRESETS", nullptr, "Presets", true },
+        { previousPresetButton, "<", nullptr, "Previous preset", false },
+        { nextPresetButton, ">", nullptr, "Next preset", false },
     } };
 }
 

@@ -74,8 +74,9 @@ private:
     void timerCallback() override { refreshControls(); }
 
     // One row per knob: its label, suffix, parameter (none for the band knobs, which show the
-    // selected band) and name for screen readers. Creation, binding, titles and the labels'
-    // placement walk it.
+    // selected band), name for screen readers and value box (width and height as fractions of the
+    // small knob's size). Creation, binding, titles, the labels' placement and the value boxes
+    // walk it.
     struct KnobRow
     {
         juce::Slider& knob;
@@ -84,8 +85,21 @@ private:
         const char* suffix;
         const char* parameter;
         const char* title;
+        double boxWidth, boxHeight;
     };
     std::array<KnobRow, 15> knobRows();
+
+    // One row per button: its caption (none for the power symbols), parameter (none for those the
+    // window handles itself), name for screen readers, and whether a click toggles it.
+    struct ButtonRow
+    {
+        juce::Button& button;
+        const char* text;
+        const char* parameter;
+        const char* title;
+        bool toggles;
+    };
+    std::array<ButtonRow, 9> buttonRows();
 
     // The binding of a bound control (nullptr for the others).
     ParameterBinding* bindingOf (const juce::Component& control) const;
