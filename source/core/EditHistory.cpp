@@ -2,6 +2,23 @@
 
 #include "core/StagedState.h"
 
+#include <cstring>
+
+namespace
+{
+// Compared as written, not value by value: the other A/B setting may come from a saved project
+// and hold parts this version does not know, and the framework's comparison of two empty byte
+// blocks passes null pointers to memcmp.
+bool sameDocument (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    juce::MemoryOutputStream first, second;
+    a.writeToStream (first);
+    b.writeToStream (second);
+    return first.getDataSize() == second.getDataSize()
+           && std::memcmp (first.getData(), second.getData(), first.getDataSize()) == 0;
+}
+} // namespace
+
 EditHistory::EditHistory (juce::AudioProcessorValueTreeState& treeToUse) : tree (treeToUse)
 {
     for (auto* parameter : tree.processor.getParameters())
@@ -30,7 +47,7 @@ void EditHistory::end()
     open.after = capture();
 
     // A click that changes nothing is no step.
-    if (open.after.isEquivalentTo (open.before))
+    if (sameDocument (open.after, open.before))
         return;
 
     done.push_back (std::move (open));

@@ -142,6 +142,31 @@ TEST (Comparison, MalformedPartIsIgnored)
     EXPECT_EQ (reopened.getComparison().active(), 'A');
 }
 
+// The other setting of a saved project may hold parts this version does not know, an empty byte
+// block among them; every edit compares the whole setting before and after, harmlessly.
+TEST_F (UndoHistory, UnknownPartsOfTheOtherSettingAreHarmlessToEdits)
+{
+    MorvaneProcessor processor;
+    auto document = processor.getTree().copyState();
+    auto other = document.createCopy();
+    other.setProperty ("future", juce::var (juce::MemoryBlock()), nullptr);
+    juce::ValueTree part (Comparison::partType);
+    part.setProperty ("active", "A", nullptr);
+    part.appendChild (other, nullptr);
+    document.appendChild (part, nullptr);
+    juce::MemoryOutputStream bytes;
+    document.writeToStream (bytes);
+    processor.setStateInformation (bytes.getData(), (int) bytes.getDataSize());
+    ASSERT_TRUE (processor.getComparison().inUse());
+
+    auto& history = processor.getHistory();
+    windowEdit (processor, "Mix", 40.0f);
+    windowEdit (processor, "Mix", 40.0f); // no change, no step
+    history.undo();
+    EXPECT_FALSE (history.canUndo());
+    EXPECT_FLOAT_EQ (value (processor, "Mix"), 30.0f);
+}
+
 // Each gesture is one step named after its parameter; overlapping gestures (a pad handle moves two
 // parameters) merge; undo and redo put the whole setting back; a step that changes nothing is none.
 TEST_F (UndoHistory, GesturesAreStepsAndUndoRedoRestoreThem)
