@@ -97,3 +97,22 @@ function(morvane_export_module_interface target)
     list(REMOVE_DUPLICATES libs)
     target_link_libraries(${target} INTERFACE ${libs})
 endfunction()
+
+# The framework's module sources compile without warnings: they are not ours to mend, and their
+# noise (a dozen with GCC 12 and the recommended flags) would hide a new warning in our own files.
+# Called once every target exists, since source properties are set per directory.
+function(morvane_quiet_framework_sources)
+    get_target_property(modules_root juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+    file(GLOB module_sources "${modules_root}/juce_*/juce_*.cpp")
+
+    set(directories "${CMAKE_SOURCE_DIR}")
+    set(pending "${CMAKE_SOURCE_DIR}")
+    while(pending)
+        list(POP_FRONT pending directory)
+        get_property(children DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+        list(APPEND directories ${children})
+        list(APPEND pending ${children})
+    endwhile()
+
+    set_source_files_properties(${module_sources} DIRECTORY ${directories} PROPERTIES COMPILE_OPTIONS -w)
+endfunction()
