@@ -14,8 +14,11 @@ void WindowRepaint (benchmark::State& state)
     snapshot::WindowScene scene (width, height, 48000.0, 512);
 
     auto& tree = scene.processor.getTree();
-    for (auto [id, plain] : { std::pair { "Feedback", 100.0f }, { "Noise", 60.0f }, { "Wide", 40.0f },
-                              { "Drive", 30.0f }, { "Random", 20.0f } })
+    for (auto [id, plain] : { std::pair { "Feedback", 100.0f },
+                              { "Noise", 60.0f },
+                              { "Wide", 40.0f },
+                              { "Drive", 30.0f },
+                              { "Random", 20.0f } })
         tree.getParameter (id)->setValueNotifyingHost (tree.getParameter (id)->convertTo0to1 (plain));
 
     // Audio through the effect, so the line's history and the analyser have something to draw.

@@ -23,10 +23,12 @@ using Settings = std::vector<Setting>;
 // Every stage doing real work at once: the heaviest ordinary use of the effect.
 Settings everyStage (float noiseType)
 {
-    return { { paramId::noise, 50.0f },     { paramId::noiseType, noiseType }, { paramId::drive, 60.0f },
-             { paramId::driveType, 2.0f },  { paramId::wow, 60.0f },           { paramId::wide, 60.0f },
-             { paramId::random, 40.0f },    { paramId::pong, 50.0f },          { paramId::feedback, 80.0f },
-             { "Peak1Gain", 4.0f },         { "Peak2Gain", -3.0f },            { "Peak3Gain", 5.0f },
+    return { { paramId::noise, 50.0f },    { paramId::noiseType, noiseType },
+             { paramId::drive, 60.0f },    { paramId::driveType, 2.0f },
+             { paramId::wow, 60.0f },      { paramId::wide, 60.0f },
+             { paramId::random, 40.0f },   { paramId::pong, 50.0f },
+             { paramId::feedback, 80.0f }, { "Peak1Gain", 4.0f },
+             { "Peak2Gain", -3.0f },       { "Peak3Gain", 5.0f },
              { paramId::eqOn, 1.0f } };
 }
 
@@ -36,7 +38,9 @@ class Session
 {
 public:
     Session (const Settings& settings, int blockSize, int channels)
-        : block (blockSize), input (channels, ringLength), work (channels, blockSize)
+        : block (blockSize),
+          input (channels, ringLength),
+          work (channels, blockSize)
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
@@ -95,16 +99,15 @@ void runBlocks (benchmark::State& state, const Settings& settings, int blockSize
         session.processNextBlock();
 
     // Inverted rate: seconds per frame, printed with an SI prefix (n = nanoseconds).
-    state.counters["ns_per_frame"] = benchmark::Counter ((double) blockSize,
-                                                         benchmark::Counter::kIsIterationInvariantRate
-                                                             | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] = benchmark::Counter (
+        (double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void registerBlocks (const std::string& name, const Settings& settings, int blockSize, int channels = 2)
 {
-    benchmark::RegisterBenchmark (name.c_str(),
-                                  [=] (benchmark::State& state) { runBlocks (state, settings, blockSize, channels); })
-        ->MinTime (0.5);
+    benchmark::RegisterBenchmark (name.c_str(), [=] (benchmark::State& state) {
+        runBlocks (state, settings, blockSize, channels);
+    })->MinTime (0.5);
 }
 
 void registerProcessingBenchmarks()

@@ -68,20 +68,47 @@ void restore (benchmark::State& state, const juce::MemoryBlock& bytes)
     state.counters["bytes"] = (double) bytes.getSize();
 }
 
-void State_Own (benchmark::State& state) { restore (state, ownDocument()); }
+void State_Own (benchmark::State& state)
+{
+    restore (state, ownDocument());
+}
 
 // Each at one limit: values in all, nodes in all, children of the root, total size.
-void State_MostValues (benchmark::State& state) { restore (state, document (68, 60, 0)); }
-void State_MostNodes (benchmark::State& state) { restore (state, document (204, 0, 4)); }
-void State_MostChildren (benchmark::State& state) { restore (state, document (state::maxChildrenPerNode, 2, 0)); }
-void State_LargestText (benchmark::State& state) { restore (state, document (30, 2, 0, (int) state::maxBytes - 2048)); }
+void State_MostValues (benchmark::State& state)
+{
+    restore (state, document (68, 60, 0));
+}
+void State_MostNodes (benchmark::State& state)
+{
+    restore (state, document (204, 0, 4));
+}
+void State_MostChildren (benchmark::State& state)
+{
+    restore (state, document (state::maxChildrenPerNode, 2, 0));
+}
+void State_LargestText (benchmark::State& state)
+{
+    restore (state, document (30, 2, 0, (int) state::maxBytes - 2048));
+}
 
 // Refused: just past the values and the nodes in all, read up to the limit; then 150 000 unique
 // names in 1.5 MB and 400 000 unknown children, refused by their size.
-void State_PastValues (benchmark::State& state) { restore (state, document (69, 60, 0)); }
-void State_PastNodes (benchmark::State& state) { restore (state, document (205, 0, 4)); }
-void State_ManyNames (benchmark::State& state) { restore (state, document (2500, 60, 0)); }
-void State_ManyChildren (benchmark::State& state) { restore (state, document (400000, 0, 0)); }
+void State_PastValues (benchmark::State& state)
+{
+    restore (state, document (69, 60, 0));
+}
+void State_PastNodes (benchmark::State& state)
+{
+    restore (state, document (205, 0, 4));
+}
+void State_ManyNames (benchmark::State& state)
+{
+    restore (state, document (2500, 60, 0));
+}
+void State_ManyChildren (benchmark::State& state)
+{
+    restore (state, document (400000, 0, 0));
+}
 } // namespace
 
 BENCHMARK (State_Own)->Unit (benchmark::kMillisecond);

@@ -31,8 +31,7 @@ void runUnit (benchmark::State& state, const std::function<void (juce::dsp::Audi
             input.setSample (c, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
 
     int position = 0;
-    const auto next = [&]
-    {
+    const auto next = [&] {
         if (position + blockSize > ringLength)
             position = 0;
 
@@ -51,9 +50,8 @@ void runUnit (benchmark::State& state, const std::function<void (juce::dsp::Audi
     for (auto _ : state)
         next();
 
-    state.counters["ns_per_frame"] = benchmark::Counter ((double) blockSize,
-                                                         benchmark::Counter::kIsIterationInvariantRate
-                                                             | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] = benchmark::Counter (
+        (double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void Unit_Drive (benchmark::State& state)
@@ -102,8 +100,7 @@ void Unit_PeakBand (benchmark::State& state)
 {
     PeakBandFilter band;
     band.prepare (spec);
-    runUnit (state, [&] (auto block)
-    {
+    runUnit (state, [&] (auto block) {
         band.setTargets (true, 800.0f, 4.0f, 0.8f);
         band.process (block);
     });

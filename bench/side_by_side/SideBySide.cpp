@@ -67,9 +67,9 @@ Options parse (const juce::StringArray& args)
 using Setting = std::pair<const char*, float>;
 
 // The same "every stage engaged" settings as bench/ProcessorBench.cpp, by display name.
-const std::vector<Setting> everyStageWhite { { "NOISE", 50.0f },     { "NOISE TYPE", 0.0f }, { "DRIVE", 60.0f },
-                                             { "DRIVE TYPE", 2.0f }, { "WOW", 60.0f },       { "WIDE", 60.0f },
-                                             { "RANDOM", 40.0f },    { "PONG", 50.0f },      { "FEEDBACK", 80.0f },
+const std::vector<Setting> everyStageWhite { { "NOISE", 50.0f },      { "NOISE TYPE", 0.0f },   { "DRIVE", 60.0f },
+                                             { "DRIVE TYPE", 2.0f },  { "WOW", 60.0f },         { "WIDE", 60.0f },
+                                             { "RANDOM", 40.0f },     { "PONG", 50.0f },        { "FEEDBACK", 80.0f },
                                              { "PEAK 1 GAIN", 4.0f }, { "PEAK 2 GAIN", -3.0f }, { "PEAK 3 GAIN", 5.0f },
                                              { "EQ ON", 1.0f } };
 
@@ -140,10 +140,13 @@ public:
     std::unique_ptr<juce::AudioPluginInstance> loadMorvane (int block)
     {
         if (options.format == "VST3")
-            return load ("VST3", juce::File (MORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName(),
-                         {}, block);
+            return load (
+                "VST3",
+                juce::File (MORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName(), {},
+                block);
 
-        return load ("LV2", MORVANE_LV2_URI, juce::File (MORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName(), block);
+        return load ("LV2", MORVANE_LV2_URI, juce::File (MORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName(),
+                     block);
     }
 
     bool apply (juce::AudioPluginInstance& plugin, const std::vector<Setting>& settings)
@@ -199,7 +202,8 @@ struct Candidate
         plugin->setPlayConfigDetails (2, 2, sampleRate, block);
         plugin->prepareToPlay (sampleRate, block);
 
-        const int channels = std::max (2, std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()));
+        const int channels =
+            std::max (2, std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()));
         const int ring = 8192; // stays in cache, as a host's buffers do: the copy in is not what is timed
         input.setSize (channels, ring);
         work.setSize (channels, block);
@@ -237,7 +241,8 @@ struct Candidate
         const auto rounded = std::max (block, frames / block * block);
         const auto start = std::chrono::steady_clock::now();
         run (rounded);
-        const auto elapsed = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        const auto elapsed =
+            std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
         nsPerFrame.push_back (elapsed / rounded);
     }
 
@@ -267,9 +272,11 @@ int runAll (const Options& options)
 {
     Host host (options);
     std::printf ("Morvane (%s) next to %s, %.0f Hz, %d interleaved repetitions of %.2f s each\n\n",
-                 options.format.toRawUTF8(), options.peer.toRawUTF8(), sampleRate, options.repetitions, options.seconds);
+                 options.format.toRawUTF8(), options.peer.toRawUTF8(), sampleRate, options.repetitions,
+                 options.seconds);
     std::printf ("| block | %-24s | ns/frame (median) | x peer (median of ratios) |\n", "plug-in");
-    std::printf ("|------:|:%s|------------------:|--------------------------:|\n", juce::String::repeatedString ("-", 25).toRawUTF8());
+    std::printf ("|------:|:%s|------------------:|--------------------------:|\n",
+                 juce::String::repeatedString ("-", 25).toRawUTF8());
 
     std::vector<std::pair<int, double>> defaultsPerBlock;
 

@@ -9,13 +9,16 @@ std::vector<XYPad::ParameterPair> peakHandles (juce::AudioProcessorValueTreeStat
 {
     std::vector<XYPad::ParameterPair> pairs;
     for (int band = 1; band <= paramId::numBands; ++band)
-        pairs.push_back ({ tree.getParameter (peakParamId (band, "Freq")), tree.getParameter (peakParamId (band, "Gain")) });
+        pairs.push_back (
+            { tree.getParameter (peakParamId (band, "Freq")), tree.getParameter (peakParamId (band, "Gain")) });
     return pairs;
 }
 } // namespace
 
 EqualiserDisplay::EqualiserDisplay (MorvaneProcessor& p)
-    : analyser (p.analyserFeed, [&p] { return p.displaySampleRate(); }), curve (p), pad (peakHandles (p.getTree()))
+    : analyser (p.analyserFeed, [&p] { return p.displaySampleRate(); }),
+      curve (p),
+      pad (peakHandles (p.getTree()))
 {
     for (auto* layer : std::initializer_list<juce::Component*> { &analyser, &curve, &pad })
         addAndMakeVisible (layer);

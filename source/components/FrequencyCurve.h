@@ -17,8 +17,7 @@ class MorvaneProcessor;
 // It polls: every tick compares the band and cut parameters (and the processor's display change
 // count, which a new sample rate moves) with what the shapes were computed from, so no parameter
 // change ever calls into the window from the thread that made it.
-class FrequencyCurve : public juce::Component,
-                       private juce::Timer
+class FrequencyCurve : public juce::Component, private juce::Timer
 {
 public:
     explicit FrequencyCurve (MorvaneProcessor& processor);

@@ -27,7 +27,8 @@ juce::Image picture (const void* data, int size)
 
 // Draws the source rectangle of a picture into the destination rectangle; a source reaching past
 // the picture's edge leaves that part empty at the same scale.
-void drawPiece (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> source, juce::Rectangle<int> destination)
+void drawPiece (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> source,
+                juce::Rectangle<int> destination)
 {
     if (! image.isValid() || source.isEmpty() || destination.isEmpty())
         return;
@@ -41,7 +42,7 @@ void drawPiece (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int
 Look::Look()
 {
     typeface = juce::Typeface::createSystemTypefaceFor (MorvaneBinary::spartan_medium_otf,
-                                                       (size_t) MorvaneBinary::spartan_medium_otfSize);
+                                                        (size_t) MorvaneBinary::spartan_medium_otfSize);
     if (typeface != nullptr)
         setDefaultSansSerifTypeface (typeface);
 
@@ -178,12 +179,8 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
             focusOf (g, button);
             return; // a wide button lights by its own picture, not by the highlight
         }
-        case ButtonShape::round:
-            scaled.draw (g, on ? roundOnImage : roundOffImage, { 0, 0, w, w });
-            break;
-        case ButtonShape::pill:
-            scaled.draw (g, on ? pillOnImage : pillOffImage, { 0, 0, w, h });
-            break;
+        case ButtonShape::round: scaled.draw (g, on ? roundOnImage : roundOffImage, { 0, 0, w, w }); break;
+        case ButtonShape::pill: scaled.draw (g, on ? pillOnImage : pillOffImage, { 0, 0, w, h }); break;
         case ButtonShape::longPill:
         {
             const auto& image = on ? longPillOnImage : longPillOffImage;
@@ -204,8 +201,7 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
             drawPiece (g, image, R (H / 2, 0, (int) (0.6 * H), H), R (h / 2, 0, w - h, h));
             break;
         }
-        case ButtonShape::none:
-            break;
+        case ButtonShape::none: break;
     }
 
     hoverOverlay (g, button);
@@ -224,7 +220,7 @@ void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bo
 
     g.setFont (font (0.3f * (float) h));
     const auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                                    : juce::TextButton::textColourOffId);
+                                                                   : juce::TextButton::textColourOffId);
     g.setColour (colour.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
 
     // Buttons under 5 pixels high would divide by zero below; the window never makes one.
@@ -345,8 +341,8 @@ juce::Font Look::getLabelFont (juce::Label& label)
     return label.getFont();
 }
 
-void Look::drawLinearSlider (juce::Graphics& g, int x, int, int width, int height, float sliderPos,
-                             float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle, juce::Slider& slider)
+void Look::drawLinearSlider (juce::Graphics& g, int x, int, int width, int height, float sliderPos, float minSliderPos,
+                             float maxSliderPos, juce::Slider::SliderStyle, juce::Slider& slider)
 {
     const int tw = (int) (0.4 * width);
     const int tx = x + width / 2 - tw / 2;
@@ -366,9 +362,9 @@ void Look::drawLinearSlider (juce::Graphics& g, int x, int, int width, int heigh
     const bool hot = hovered (slider);
     const auto t = 0.85f * sliderPos + 0.3f * (maxSliderPos - minSliderPos);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (hot ? 0xffeca019 : 0xff2ad663), centreX, 0.3f * (float) height,
-                                             juce::Colour (hot ? 0xff8e5f23 : 0xff147835), centreX, (float) height,
-                                             false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (hot ? 0xffeca019 : 0xff2ad663), centreX,
+                                             0.3f * (float) height, juce::Colour (hot ? 0xff8e5f23 : 0xff147835),
+                                             centreX, (float) height, false));
     g.fillRoundedRectangle ((float) tx, t + 4.0f, (float) tw, (float) height - t - 4.0f, c);
 
     const auto fw = (float) width;
@@ -381,8 +377,8 @@ void Look::drawLinearSlider (juce::Graphics& g, int x, int, int width, int heigh
     }
 }
 
-void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float proportion,
-                             float startAngle, float endAngle, juce::Slider& slider)
+void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float proportion, float startAngle,
+                             float endAngle, juce::Slider& slider)
 {
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 

@@ -28,12 +28,11 @@ public:
                             const juce::Colour* textColour) override;
     void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
                                      const juce::String& sectionName) override;
-    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
-                       int buttonW, int buttonH, juce::ComboBox&) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                       int buttonH, juce::ComboBox&) override;
     juce::Font getLabelFont (juce::Label&) override;
-    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
-                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
-                           juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
@@ -53,7 +52,15 @@ public:
 
 private:
     // Which picture a text button's background is drawn from, by its shape.
-    enum class ButtonShape { wide, round, pill, longPill, shortPill, none };
+    enum class ButtonShape
+    {
+        wide,
+        round,
+        pill,
+        longPill,
+        shortPill,
+        none
+    };
     static ButtonShape shapeOf (const juce::Button&);
     static void hoverOverlay (juce::Graphics&, const juce::Button&);
 
@@ -61,8 +68,8 @@ private:
     static void focusRing (juce::Graphics&, juce::Rectangle<float> area, bool round);
     static void focusOf (juce::Graphics&, const juce::Button&);
 
-    juce::Image faderThumbImage, knobImage, knobGlowImage, pillOffImage, pillOnImage, roundOffImage,
-        roundOnImage, longPillOffImage, longPillOnImage;
+    juce::Image faderThumbImage, knobImage, knobGlowImage, pillOffImage, pillOnImage, roundOffImage, roundOnImage,
+        longPillOffImage, longPillOnImage;
     juce::Typeface::Ptr typeface;
     ScaledPictures scaled;
 

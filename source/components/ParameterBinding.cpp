@@ -1,9 +1,7 @@
 #include "components/ParameterBinding.h"
 #include "engine/ExactCompare.h"
 
-ParameterBinding::ParameterBinding (juce::RangedAudioParameter& p) : parameter (p)
-{
-}
+ParameterBinding::ParameterBinding (juce::RangedAudioParameter& p) : parameter (p) {}
 
 bool ParameterBinding::refresh()
 {
@@ -57,30 +55,30 @@ void ParameterBinding::setPlainValue (float plain)
 
 //==============================================================================
 SliderBinding::SliderBinding (juce::Slider& s, juce::RangedAudioParameter& p, Range range)
-    : ParameterBinding (p), slider (s)
+    : ParameterBinding (p),
+      slider (s)
 {
     if (range == Range::fromParameter)
     {
         // The parameter's own single-precision mapping, so that the slider's positions and
         // snapping are exactly the parameter's.
         auto r = p.getNormalisableRange();
-        juce::NormalisableRange<double> travel (
-            (double) r.start, (double) r.end,
-            [r] (double start, double end, double v) mutable {
-                r.start = (float) start;
-                r.end = (float) end;
-                return (double) r.convertFrom0to1 ((float) v);
-            },
-            [r] (double start, double end, double v) mutable {
-                r.start = (float) start;
-                r.end = (float) end;
-                return (double) r.convertTo0to1 ((float) v);
-            },
-            [r] (double start, double end, double v) mutable {
-                r.start = (float) start;
-                r.end = (float) end;
-                return (double) r.snapToLegalValue ((float) v);
-            });
+        juce::NormalisableRange<double> travel ((double) r.start, (double) r.end,
+                                                [r] (double start, double end, double v) mutable {
+                                                    r.start = (float) start;
+                                                    r.end = (float) end;
+                                                    return (double) r.convertFrom0to1 ((float) v);
+                                                },
+                                                [r] (double start, double end, double v) mutable {
+                                                    r.start = (float) start;
+                                                    r.end = (float) end;
+                                                    return (double) r.convertTo0to1 ((float) v);
+                                                },
+                                                [r] (double start, double end, double v) mutable {
+                                                    r.start = (float) start;
+                                                    r.end = (float) end;
+                                                    return (double) r.snapToLegalValue ((float) v);
+                                                });
         travel.interval = r.interval;
         travel.skew = r.skew;
         travel.symmetricSkew = r.symmetricSkew;

@@ -50,8 +50,7 @@ private:
 
 // A slider bound to a parameter. It takes the parameter's range, texts and default (for the
 // double-click) unless told to keep the slider's own.
-class SliderBinding : public ParameterBinding,
-                      private juce::Slider::Listener
+class SliderBinding : public ParameterBinding, private juce::Slider::Listener
 {
 public:
     enum class Range
@@ -75,8 +74,7 @@ private:
 };
 
 // A toggle button bound to an on/off parameter (on at 0.5 and above).
-class ButtonBinding : public ParameterBinding,
-                      private juce::Button::Listener
+class ButtonBinding : public ParameterBinding, private juce::Button::Listener
 {
 public:
     ButtonBinding (juce::Button& button, juce::RangedAudioParameter& parameter);

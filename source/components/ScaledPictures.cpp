@@ -45,6 +45,6 @@ void ScaledPictures::draw (juce::Graphics& g, const juce::Image& source, juce::R
     }
 
     const auto& picture = resampled (source, pixelW, pixelH);
-    g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale)
-                                         .translated ((float) area.getX(), (float) area.getY()));
+    g.drawImageTransformed (
+        picture, juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY()));
 }

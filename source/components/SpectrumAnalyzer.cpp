@@ -5,7 +5,8 @@
 #include "core/AnalyserFeed.h"
 
 SpectrumAnalyzer::SpectrumAnalyzer (AnalyserFeed& feedToRead, std::function<double()> rate)
-    : feed (feedToRead), sampleRate (std::move (rate))
+    : feed (feedToRead),
+      sampleRate (std::move (rate))
 {
     setPaintingIsUnclipped (true);
     setInterceptsMouseClicks (false, false);

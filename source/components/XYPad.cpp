@@ -69,7 +69,8 @@ void XYPad::refresh()
 
 juce::Point<float> XYPad::cutHandlePosition (float hz, float width, float height)
 {
-    const auto clampedHz = hz < (float) eqaxis::lowestHz ? (float) eqaxis::lowestHz : std::min (hz, (float) eqaxis::highestHz);
+    const auto clampedHz =
+        hz < (float) eqaxis::lowestHz ? (float) eqaxis::lowestHz : std::min (hz, (float) eqaxis::highestHz);
     const auto x = (float) eqaxis::xForFrequency (clampedHz, width);
     return { juce::jlimit (0.0f, width, x), 0.75f * height };
 }

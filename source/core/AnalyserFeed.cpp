@@ -46,7 +46,8 @@ void AnalyserFeed::push (const juce::dsp::AudioBlock<const float>& block, int ch
         juce::FloatVectorOperations::copy (samples + start, block.getChannelPointer (0) + offset, size);
 
         for (int channel = 1; channel < channels; ++channel)
-            juce::FloatVectorOperations::add (samples + start, block.getChannelPointer ((size_t) channel) + offset, size);
+            juce::FloatVectorOperations::add (samples + start, block.getChannelPointer ((size_t) channel) + offset,
+                                              size);
     }
 
     fifo.finishedWrite (size1 + size2);

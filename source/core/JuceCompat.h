@@ -46,10 +46,10 @@ inline const void* pixelStoreOf (const juce::Image& image)
 // A writer that owns its stream on success. On failure the stream is left with the caller: JUCE 8's
 // options-based call leaves it untouched, and JUCE 7's raw-pointer call does not delete it either.
 inline std::unique_ptr<juce::AudioFormatWriter> createWavWriter (std::unique_ptr<juce::OutputStream>& stream,
-                                                                  double sampleRate, int numChannels, int bitsPerSample)
+                                                                 double sampleRate, int numChannels, int bitsPerSample)
 {
 #if JUCE_MAJOR_VERSION >= 8
-    const auto options = juce::AudioFormatWriterOptions{}
+    const auto options = juce::AudioFormatWriterOptions {}
                              .withSampleRate (sampleRate)
                              .withNumChannels (numChannels)
                              .withBitsPerSample (bitsPerSample);

@@ -222,7 +222,8 @@ void MorvaneProcessor::runPeakBands (juce::dsp::AudioBlock<float> wet, int numSa
 
     if (blend)
         for (int c = 0; c < channels; ++c)
-            juce::FloatVectorOperations::copy (eqScratch.getWritePointer (c), wet.getChannelPointer ((size_t) c), numSamples);
+            juce::FloatVectorOperations::copy (eqScratch.getWritePointer (c), wet.getChannelPointer ((size_t) c),
+                                               numSamples);
 
     for (auto& band : bands)
         band.process (wet);

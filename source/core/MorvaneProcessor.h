@@ -20,8 +20,7 @@
 
 // The object the host talks to: identity, buses, the parameter tree, the block loop and the order
 // of the signal chain. Everything on the audio path is a plain member, prepared in prepareToPlay.
-class MorvaneProcessor : public juce::AudioProcessor,
-                         private juce::AudioProcessorValueTreeState::Listener
+class MorvaneProcessor : public juce::AudioProcessor, private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     MorvaneProcessor();
@@ -77,7 +76,6 @@ public:
 
     using Band = PeakBand;
     Band& getBand (int index) noexcept { return bands[(size_t) index]; }
-
 
     // Display coefficient sets of the cut filters, rebuilt here on the message thread when a cut
     // parameter or the sample rate has changed since the last call. Neither the audio thread nor

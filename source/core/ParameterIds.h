@@ -29,21 +29,39 @@ inline constexpr int numBands = 3;
 inline constexpr int numParameters = 30;
 
 inline constexpr std::array<const char*, numParameters> all {
-    "On", "Wow", "Wide", "Noise", "NoiseType", "Drive", "DriveType", "Delay", "Feedback", "Freeze",
-    "Sync", "Pong", "Output", "Random", "Mix", "EqOn", "LowCut", "HighCut",
-    "Peak1On", "Peak1Freq", "Peak1Gain", "Peak1Q",
-    "Peak2On", "Peak2Freq", "Peak2Gain", "Peak2Q",
-    "Peak3On", "Peak3Freq", "Peak3Gain", "Peak3Q"
+    "On",        "Wow",     "Wide",    "Noise",     "NoiseType", "Drive",  "DriveType", "Delay",
+    "Feedback",  "Freeze",  "Sync",    "Pong",      "Output",    "Random", "Mix",       "EqOn",
+    "LowCut",    "HighCut", "Peak1On", "Peak1Freq", "Peak1Gain", "Peak1Q", "Peak2On",   "Peak2Freq",
+    "Peak2Gain", "Peak2Q",  "Peak3On", "Peak3Freq", "Peak3Gain", "Peak3Q"
 };
 
 // Positions in the list above, for the audio thread's cached raw-value pointers.
 enum Index : int
 {
-    onIndex, wowIndex, wideIndex, noiseIndex, noiseTypeIndex, driveIndex, driveTypeIndex, delayIndex,
-    feedbackIndex, freezeIndex, syncIndex, pongIndex, outputIndex, randomIndex, mixIndex, eqOnIndex,
-    lowCutIndex, highCutIndex, firstPeakIndex
+    onIndex,
+    wowIndex,
+    wideIndex,
+    noiseIndex,
+    noiseTypeIndex,
+    driveIndex,
+    driveTypeIndex,
+    delayIndex,
+    feedbackIndex,
+    freezeIndex,
+    syncIndex,
+    pongIndex,
+    outputIndex,
+    randomIndex,
+    mixIndex,
+    eqOnIndex,
+    lowCutIndex,
+    highCutIndex,
+    firstPeakIndex
 };
 
 // Peak parameters come in groups of four per band: On, Freq, Gain, Q.
-inline constexpr int peakIndex (int band, int offsetInBand) { return firstPeakIndex + 4 * (band - 1) + offsetInBand; }
+inline constexpr int peakIndex (int band, int offsetInBand)
+{
+    return firstPeakIndex + 4 * (band - 1) + offsetInBand;
+}
 } // namespace paramId

@@ -104,8 +104,9 @@ public:
             legalRange.start, legalRange.end,
             [legalRange] (float, float, float p) { return legalRange.convertFrom0to1 (p); },
             [legalRange] (float, float, float v) { return legalRange.convertTo0to1 (v); },
-            [legalRange, this] (float, float, float v)
-            { return std::isnan (v) ? get() : legalRange.snapToLegalValue (v); });
+            [legalRange, this] (float, float, float v) {
+                return std::isnan (v) ? get() : legalRange.snapToLegalValue (v);
+            });
         guarded.interval = legalRange.interval;
         guarded.skew = legalRange.skew;
         range = guarded;
@@ -154,35 +155,32 @@ std::unique_ptr<juce::AudioParameterFloat> makePrmFreq (const juce::String& id, 
 {
     // Ten octaves from 20 Hz reach 20480 Hz; the snap clamps the top to 20 kHz.
     juce::NormalisableRange<float> range (
-        20.0f, 20000.0f,
-        [] (float, float, float p) { return 20.0f * std::pow (2.0f, 10.0f * p); },
+        20.0f, 20000.0f, [] (float, float, float p) { return 20.0f * std::pow (2.0f, 10.0f * p); },
         [] (float, float, float v) { return std::log2 (v / 20.0f) / 10.0f; },
         [] (float start, float end, float v) { return juce::jlimit (start, end, v); });
 
     return std::make_unique<FiniteFloat> (
         juce::ParameterID { id, versionHint }, name, range, defaultHz,
-        juce::AudioParameterFloatAttributes()
-            .withLabel (label)
-            .withStringFromValueFunction ([] (float v, int) { return paramText::frequency (v); }));
+        juce::AudioParameterFloatAttributes().withLabel (label).withStringFromValueFunction (
+            [] (float v, int) { return paramText::frequency (v); }));
 }
 
-std::unique_ptr<juce::AudioParameterFloat> makePrmDb (const juce::String& id, const juce::String& name,
-                                                      float defaultDb, const juce::String& label,
+std::unique_ptr<juce::AudioParameterFloat> makePrmDb (const juce::String& id, const juce::String& name, float defaultDb,
+                                                      const juce::String& label,
                                                       juce::AudioProcessorParameter::Category category)
 {
-    return std::make_unique<FiniteFloat> (
-        juce::ParameterID { id, versionHint }, name, juce::NormalisableRange<float> (-24.0f, 24.0f, 0.01f),
-        defaultDb, twoDecimalAttributes (label).withCategory (category));
+    return std::make_unique<FiniteFloat> (juce::ParameterID { id, versionHint }, name,
+                                          juce::NormalisableRange<float> (-24.0f, 24.0f, 0.01f), defaultDb,
+                                          twoDecimalAttributes (label).withCategory (category));
 }
 
 std::unique_ptr<juce::AudioParameterFloat> makePrmFloat (const juce::String& id, const juce::String& name,
-                                                         float minimum, float maximum, float skew,
-                                                         float defaultValue, const juce::String& label)
+                                                         float minimum, float maximum, float skew, float defaultValue,
+                                                         const juce::String& label)
 {
-    return std::make_unique<FiniteFloat> (
-        juce::ParameterID { id, versionHint }, name,
-        juce::NormalisableRange<float> (minimum, maximum, 0.01f, skew), defaultValue,
-        twoDecimalAttributes (label));
+    return std::make_unique<FiniteFloat> (juce::ParameterID { id, versionHint }, name,
+                                          juce::NormalisableRange<float> (minimum, maximum, 0.01f, skew), defaultValue,
+                                          twoDecimalAttributes (label));
 }
 } // namespace eq
 
@@ -190,13 +188,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout MorvaneProcessor::createPara
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    auto addToggle = [&layout] (const juce::String& id, const juce::String& name)
-    {
+    auto addToggle = [&layout] (const juce::String& id, const juce::String& name) {
         layout.add (std::make_unique<FiniteBool> (juce::ParameterID { id, versionHint }, name, true));
     };
 
-    auto addPercent = [&layout] (const juce::String& id, const juce::String& name, const juce::String& offWord)
-    {
+    auto addPercent = [&layout] (const juce::String& id, const juce::String& name, const juce::String& offWord) {
         layout.add (std::make_unique<FiniteFloat> (
             juce::ParameterID { id, versionHint }, name, juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f), 0.0f,
             juce::AudioParameterFloatAttributes()
@@ -204,14 +200,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout MorvaneProcessor::createPara
                 .withValueFromStringFunction ([] (const juce::String& t) { return paramText::leadingNumber (t); })));
     };
 
-    auto addRanged = [&layout] (const juce::String& id, const juce::String& name,
-                                juce::NormalisableRange<float> range, float defaultValue)
-    {
+    auto addRanged = [&layout] (const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range,
+                                float defaultValue) {
         layout.add (std::make_unique<FiniteFloat> (
             juce::ParameterID { id, versionHint }, name, range, defaultValue,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-                [decimals = paramText::decimalsOfStep (range.interval)] (float v, int maximumLength)
-                { return paramText::plain (v, decimals, maximumLength); })));
+                [decimals = paramText::decimalsOfStep (range.interval)] (float v, int maximumLength) {
+                    return paramText::plain (v, decimals, maximumLength);
+                })));
     };
 
     const juce::NormalisableRange<float> delayRange (20.0f, 3500.0f, 0.1f, 0.294243186712265f);
@@ -227,9 +223,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout MorvaneProcessor::createPara
     // millisecond value, so that switching sync on at default lands on "1/4".
     addRanged (paramId::delay, "DELAY", delayRange, delayRange.convertFrom0to1 (0.615384638f));
     addRanged (paramId::feedback, "FEEDBACK", { 0.0f, 120.0f, 0.1f }, 35.0f);
-    layout.add (std::make_unique<FiniteBool> (
-        juce::ParameterID { paramId::freeze, versionHint }, "FREEZE", false,
-        juce::AudioParameterBoolAttributes().withAutomatable (false)));
+    layout.add (std::make_unique<FiniteBool> (juce::ParameterID { paramId::freeze, versionHint }, "FREEZE", false,
+                                              juce::AudioParameterBoolAttributes().withAutomatable (false)));
     addToggle (paramId::sync, "SYNC");
     addPercent (paramId::pong, "PONG", "OFF");
     addRanged (paramId::output, "OUTPUT", { -24.0f, 12.0f, 0.1f }, 0.0f);
@@ -245,8 +240,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout MorvaneProcessor::createPara
     {
         const auto number = juce::String (band);
         addToggle (peakParamId (band, "On"), "PEAK " + number + " ON");
-        layout.add (eq::makePrmFreq (peakParamId (band, "Freq"), "PEAK " + number + " FREQ",
-                                     defaultBandHz[band - 1], {}));
+        layout.add (
+            eq::makePrmFreq (peakParamId (band, "Freq"), "PEAK " + number + " FREQ", defaultBandHz[band - 1], {}));
         layout.add (eq::makePrmDb (peakParamId (band, "Gain"), "PEAK " + number + " GAIN", 0.0f, {},
                                    juce::AudioProcessorParameter::genericParameter));
         layout.add (eq::makePrmFloat (peakParamId (band, "Q"), "PEAK " + number + " Q", 0.2f, 20.0f,

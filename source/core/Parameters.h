@@ -22,14 +22,14 @@ std::unique_ptr<juce::AudioParameterFloat> makePrmFreq (const juce::String& id, 
                                                         float defaultHz, const juce::String& label);
 
 // -24 .. +24 dB in 0.01 dB steps, shown with two decimals.
-std::unique_ptr<juce::AudioParameterFloat> makePrmDb (const juce::String& id, const juce::String& name,
-                                                      float defaultDb, const juce::String& label,
+std::unique_ptr<juce::AudioParameterFloat> makePrmDb (const juce::String& id, const juce::String& name, float defaultDb,
+                                                      const juce::String& label,
                                                       juce::AudioProcessorParameter::Category category);
 
 // A skewed range with a fixed 0.01 step, shown with two decimals.
 std::unique_ptr<juce::AudioParameterFloat> makePrmFloat (const juce::String& id, const juce::String& name,
-                                                         float minimum, float maximum, float skew,
-                                                         float defaultValue, const juce::String& label);
+                                                         float minimum, float maximum, float skew, float defaultValue,
+                                                         const juce::String& label);
 } // namespace eq
 
 // Number texts of the parameters, the same in every locale. The framework's own number text

@@ -52,7 +52,8 @@ juce::dsp::IIR::Coefficients<float>::Ptr PeakBand::getCoefficients()
     if (seen != changesShown || coefficients == nullptr)
     {
         changesShown = seen;
-        const auto c = PeakBandFilter::peakCoefficients (sampleRate.load (std::memory_order_relaxed), freq->load(), gain->load(), q->load());
+        const auto c = PeakBandFilter::peakCoefficients (sampleRate.load (std::memory_order_relaxed), freq->load(),
+                                                         gain->load(), q->load());
         coefficients = new juce::dsp::IIR::Coefficients<float> (c[0], c[1], c[2], 1.0f, c[3], c[4]);
     }
 

@@ -25,7 +25,8 @@ std::vector<Change> stage (juce::AudioProcessorValueTreeState& tree, const juce:
 
 // Writes the staged changes. Each one reaches the host as a single edit (gesture begin, set, gesture
 // end) so that an automation pass records it as one change; pass false for restores, which are
-// not edits. The message thread, or the host's thread when it picks a program. Returns false (and changes nothing) for an invalid tree.
+// not edits. The message thread, or the host's thread when it picks a program. Returns false (and
+// changes nothing) for an invalid tree.
 bool applyStaged (juce::AudioProcessorValueTreeState& tree, const juce::ValueTree& document, bool asEdit = true);
 
 // The document with `id` holding `value` and no other child naming it.

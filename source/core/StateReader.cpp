@@ -123,8 +123,8 @@ public:
                 return fail();
 
             const juce::Identifier id (name);
-            const auto same = std::find_if (properties.begin(), properties.end(),
-                                            [&id] (const auto& p) { return p.first == id; });
+            const auto same =
+                std::find_if (properties.begin(), properties.end(), [&id] (const auto& p) { return p.first == id; });
 
             if (same != properties.end())
                 same->second = std::move (value);
@@ -316,9 +316,9 @@ private:
 
         switch (marker)
         {
-            case markerInt:       return juce::var (readLittleEndian<int32_t>());
-            case markerInt64:     return juce::var ((juce::int64) readLittleEndian<int64_t>());
-            case markerBoolTrue:  return juce::var (true);
+            case markerInt: return juce::var (readLittleEndian<int32_t>());
+            case markerInt64: return juce::var ((juce::int64) readLittleEndian<int64_t>());
+            case markerBoolTrue: return juce::var (true);
             case markerBoolFalse: return juce::var (false);
             case markerDouble:
             {
@@ -335,8 +335,8 @@ private:
                     return {};
 
                 const void* terminator = payload > 0 ? std::memchr (text, 0, payload) : nullptr;
-                const auto length = terminator != nullptr ? (size_t) (static_cast<const char*> (terminator) - text)
-                                                          : payload;
+                const auto length =
+                    terminator != nullptr ? (size_t) (static_cast<const char*> (terminator) - text) : payload;
 
                 if (! isWellFormedUtf8 (text, length))
                 {
@@ -377,9 +377,7 @@ private:
 
                 return error ? juce::var() : juce::var (elements);
             }
-            default:
-                skip (payload);
-                return {};
+            default: skip (payload); return {};
         }
     }
 
@@ -388,12 +386,12 @@ private:
     {
         switch (marker)
         {
-            case markerInt:       return 4;
+            case markerInt: return 4;
             case markerInt64:
-            case markerDouble:    return 8;
+            case markerDouble: return 8;
             case markerBoolTrue:
             case markerBoolFalse: return 0;
-            default:              return -1;
+            default: return -1;
         }
     }
 

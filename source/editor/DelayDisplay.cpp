@@ -26,7 +26,8 @@ void smooth (float* levels, int n)
 } // namespace
 
 DelayDisplay::DelayDisplay (const DelayHistory& historyToShow, juce::AudioProcessorValueTreeState& treeToRead)
-    : history (historyToShow), tree (treeToRead)
+    : history (historyToShow),
+      tree (treeToRead)
 {
     setInterceptsMouseClicks (false, false);
 
@@ -164,8 +165,10 @@ void DelayDisplay::buildRepeatPath (juce::Path& path, int n, float W, float H, f
             const auto segAmp = std::min (3.0f * largest, 1.0f);
 
             auto centre = [&] (int r) {
-                return halfW + segAmp * (std::sin (9.0f * (float) r / (float) n + displayClock) * wideAmount * a * 0.06f
-                                         + sign * swing);
+                return halfW
+                       + segAmp
+                             * (std::sin (9.0f * (float) r / (float) n + displayClock) * wideAmount * a * 0.06f
+                                + sign * swing);
             };
             auto y = [&] (int r) { return (float) r * H / (float) (n - 1); };
             auto edge = [&] (float v) { return v * rA + (v > 0.0f ? e * v : 0.0f); };

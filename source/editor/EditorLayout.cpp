@@ -85,10 +85,10 @@ void MorvaneProcessorEditor::resized()
     const double dispW = 0.9 * std::min (availW, 0.70258135 * availH);
     const double ch = availW < 0.70258135 * availH ? 1.42332268 * availW : availH;
     const double u = dispW / 627.0;
-    delayDisplay.setBounds (juce::Rectangle<double> (cx - 0.5 * dispW - 51.0 * u, top + 0.05 * ch - 51.0 * u, 730.0 * u,
-                                                     1000.0 * u)
-                                .toFloat()
-                                .toNearestInt());
+    delayDisplay.setBounds (
+        juce::Rectangle<double> (cx - 0.5 * dispW - 51.0 * u, top + 0.05 * ch - 51.0 * u, 730.0 * u, 1000.0 * u)
+            .toFloat()
+            .toNearestInt());
 
     const auto tapW = dispW + 0.18f * (float) h8;
     tapButton.setBounds (juce::roundToInt (cx - 0.5 * tapW), yL, juce::roundToInt (tapW), h8);
@@ -186,7 +186,8 @@ void MorvaneProcessorEditor::renderBackground (float scale)
     const int dh = (int) (0.4 * hL);
     const int dw = (int) (dh * 4.70588);
     if (logoImage.isValid())
-        g.drawImage (logoImage, juce::Rectangle<float> ((float) (3 * m), (float) (int) (0.07 * hL), (float) dw, (float) dh),
+        g.drawImage (logoImage,
+                     juce::Rectangle<float> ((float) (3 * m), (float) (int) (0.07 * hL), (float) dw, (float) dh),
                      juce::RectanglePlacement::stretchToFit);
 }
 

@@ -127,7 +127,7 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
     // edit in the window arrives here.
     bandOnButton.onClick = [this] {
         bandEditors[(size_t) selectedBand()]->onButton.setToggleState (bandOnButton.getToggleState(),
-                                                                        juce::sendNotification);
+                                                                       juce::sendNotification);
     };
 
     updateDelayKnobForSync();
@@ -168,10 +168,10 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
 
     // Every knob and button takes the keyboard, Tab visiting them in reading order.
     const juce::Component* readingOrder[] = {
-        &previousPresetButton, &presetsButton, &nextPresetButton, &powerButton, &wowKnob, &wideKnob, &syncButton,
-        &tapButton, &freezeButton, &pongKnob, &outputKnob, &delayKnob, &feedbackKnob, &noiseKnob, &driveKnob,
-        &randomKnob, &mixKnob, &eqOnButton, &lowCutKnob, &highCutKnob, &bandGainKnob, &bandOnButton, &bandQKnob,
-        &bandFreqKnob,
+        &previousPresetButton, &presetsButton, &nextPresetButton, &powerButton,  &wowKnob,    &wideKnob,
+        &syncButton,           &tapButton,     &freezeButton,     &pongKnob,     &outputKnob, &delayKnob,
+        &feedbackKnob,         &noiseKnob,     &driveKnob,        &randomKnob,   &mixKnob,    &eqOnButton,
+        &lowCutKnob,           &highCutKnob,   &bandGainKnob,     &bandOnButton, &bandQKnob,  &bandFreqKnob,
     };
     int order = 0;
     for (auto* c : readingOrder)

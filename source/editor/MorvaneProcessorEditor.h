@@ -22,8 +22,7 @@
 // Nothing a parameter change does on its own thread reaches the window: the window's timer polls
 // the parameters and brings the controls up to them (refreshControls), and the controls' own edits
 // go back as gestures on the message thread.
-class MorvaneProcessorEditor : public juce::AudioProcessorEditor,
-                               private juce::Timer
+class MorvaneProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     MorvaneProcessorEditor (MorvaneProcessor& processor, juce::AudioProcessorValueTreeState& tree);

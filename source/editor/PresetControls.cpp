@@ -56,7 +56,8 @@ void askForName (const juce::String& title, const juce::String& initial, const j
     window->addTextEditor ("name", initial);
     window->addButton (confirm, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, onName = std::move (onName)] (int button) {
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create ([window, onName = std::move (onName)] (int button) {
                                  if (button == 1)
                                      onName (window->getTextEditorContents ("name").trim());
                              }),
@@ -152,12 +153,13 @@ presets::PresetMenu MorvaneProcessorEditor::fillPresetMenu (juce::PopupMenu& tar
 
     target.addSeparator();
     const auto& history = processor.getHistory();
-    target.addItem (undo, history.canUndo() ? "Undo " + history.undoName() : juce::String ("Undo"), history.canUndo(), false);
-    target.addItem (redo, history.canRedo() ? "Redo " + history.redoName() : juce::String ("Redo"), history.canRedo(), false);
+    target.addItem (undo, history.canUndo() ? "Undo " + history.undoName() : juce::String ("Undo"), history.canUndo(),
+                    false);
+    target.addItem (redo, history.canRedo() ? "Redo " + history.redoName() : juce::String ("Redo"), history.canRedo(),
+                    false);
 
     target.addSectionHeader (menu.footer);
     return menu;
-
 }
 
 std::function<void (int)> MorvaneProcessorEditor::makePresetMenuCallback()
@@ -214,7 +216,8 @@ void MorvaneProcessorEditor::runPresetCommand (int command)
         case renamePreset:
             if (const auto current = browser.currentUserPreset())
                 askForName ("Rename preset", presets::userDisplayName (*current), "Rename",
-                            [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), file = *current] (juce::String name) {
+                            [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this),
+                             file = *current] (juce::String name) {
                                 if (safe == nullptr)
                                     return;
                                 const auto renamed = safe->browser.userPresets().rename (file, name);
@@ -227,8 +230,8 @@ void MorvaneProcessorEditor::runPresetCommand (int command)
 
         case deletePreset:
             if (const auto current = browser.currentUserPreset())
-                ask ("Delete preset", "Delete \"" + presets::userDisplayName (*current) + "\"? This cannot be undone.", "Delete",
-                     [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), file = *current] {
+                ask ("Delete preset", "Delete \"" + presets::userDisplayName (*current) + "\"? This cannot be undone.",
+                     "Delete", [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), file = *current] {
                          if (safe == nullptr)
                              return;
                          if (const auto removed = safe->browser.userPresets().remove (file); removed.failed())
@@ -250,50 +253,43 @@ void MorvaneProcessorEditor::runPresetCommand (int command)
 
         case importPreset:
             presetFileChooser = std::make_unique<juce::FileChooser> ("Import a preset", juce::File(), "*.mrv");
-            presetFileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                            [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (const juce::FileChooser& chooser) {
-                                                if (safe != nullptr && chooser.getResult() != juce::File())
-                                                    safe->importPresetFile (chooser.getResult(), false);
-                                            });
+            presetFileChooser->launchAsync (
+                juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                [safe =
+                     juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (const juce::FileChooser& chooser) {
+                    if (safe != nullptr && chooser.getResult() != juce::File())
+                        safe->importPresetFile (chooser.getResult(), false);
+                });
             break;
 
         case exportPreset:
-            presetFileChooser = std::make_unique<juce::FileChooser> ("Export the preset", browser.userPresets().folder(), "*.mrv");
-            presetFileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                                | juce::FileBrowserComponent::warnAboutOverwriting,
-                                            [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (const juce::FileChooser& chooser) {
-                                                if (safe == nullptr || chooser.getResult() == juce::File())
-                                                    return;
-                                                const auto target = chooser.getResult().withFileExtension (presets::extension);
-                                                const auto written = presets::UserPresetStore::exportTo (
-                                                    target, safe->presetDocument(), true);
-                                                if (written.failed())
-                                                    tell ("Cannot export the preset", written.getErrorMessage());
-                                            });
+            presetFileChooser =
+                std::make_unique<juce::FileChooser> ("Export the preset", browser.userPresets().folder(), "*.mrv");
+            presetFileChooser->launchAsync (
+                juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::warnAboutOverwriting,
+                [safe =
+                     juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (const juce::FileChooser& chooser) {
+                    if (safe == nullptr || chooser.getResult() == juce::File())
+                        return;
+                    const auto target = chooser.getResult().withFileExtension (presets::extension);
+                    const auto written = presets::UserPresetStore::exportTo (target, safe->presetDocument(), true);
+                    if (written.failed())
+                        tell ("Cannot export the preset", written.getErrorMessage());
+                });
             break;
 
-        case switchSetting:
-            processor.switchComparison();
-            break;
+        case switchSetting: processor.switchComparison(); break;
 
-        case copyAToB:
-            processor.copyComparison ('A');
-            break;
+        case copyAToB: processor.copyComparison ('A'); break;
 
-        case copyBToA:
-            processor.copyComparison ('B');
-            break;
+        case copyBToA: processor.copyComparison ('B'); break;
 
-        case undo:
-            history.undo();
-            break;
+        case undo: history.undo(); break;
 
-        case redo:
-            history.redo();
-            break;
+        case redo: history.redo(); break;
 
-        default:
-            break;
+        default: break;
     }
 
     showPresetCaption();
@@ -331,8 +327,9 @@ void MorvaneProcessorEditor::importPresetFile (const juce::File& file, bool repl
     const auto imported = browser.userPresets().importFile (file, replace);
 
     if (presets::UserPresetStore::exists (imported))
-        return ask ("Replace preset", "A preset named \"" + file.getFileNameWithoutExtension() + "\" exists. Replace it?",
-                    "Replace", [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), file] {
+        return ask ("Replace preset",
+                    "A preset named \"" + file.getFileNameWithoutExtension() + "\" exists. Replace it?", "Replace",
+                    [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), file] {
                         if (safe != nullptr)
                             safe->importPresetFile (file, true);
                     });
@@ -350,7 +347,9 @@ bool MorvaneProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     const auto shift = mods.isShiftDown();
     const auto code = key.getKeyCode();
-    auto is = [code] (char c) { return code == c || code == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) c); };
+    auto is = [code] (char c) {
+        return code == c || code == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) c);
+    };
 
     if (is ('Z'))
         runPresetCommand (shift ? redo : undo);

@@ -16,7 +16,12 @@ public:
     // four) intervals when this press was accepted as part of a series.
     std::optional<double> press (double nowMs);
 
-    void reset() { lastTapMs = 0.0; tapIntervals = {}; tapCount = 0; }
+    void reset()
+    {
+        lastTapMs = 0.0;
+        tapIntervals = {};
+        tapCount = 0;
+    }
 
     double lastTapMs = 0.0;
     std::array<double, 4> tapIntervals {};

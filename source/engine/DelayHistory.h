@@ -13,7 +13,7 @@ struct DelayHistory
     static constexpr int size = 2048;
 
     std::array<std::atomic<float>, size> left {}, right {};
-    std::atomic<int> writeIndex { 0 };    // the next slot to write
-    std::atomic<int> pointsWritten { 0 }; // a running count
+    std::atomic<int> writeIndex { 0 };         // the next slot to write
+    std::atomic<int> pointsWritten { 0 };      // a running count
     std::atomic<float> targetDelayMs { 0.0f }; // the clamped target, written once per piece
 };

@@ -22,7 +22,7 @@ public:
     // Plain values read once per piece by the processor.
     struct Settings
     {
-        float delayMs = 688.3188f;           // "Delay" in milliseconds
+        float delayMs = 688.3188f;            // "Delay" in milliseconds
         float delayNormalised = 0.615384638f; // the same knob's normalised position, for sync
         bool sync = true;
         float feedbackPercent = 35.0f;
@@ -85,9 +85,9 @@ private:
 
     double sampleRate = 44100.0;
     int channels = 2;
-    int length = 0;     // frames
-    int writeIndex = 0; // 0 .. length - 1
-    std::vector<float> line; // left and right of each frame side by side (mono: left only)
+    int length = 0;                          // frames
+    int writeIndex = 0;                      // 0 .. length - 1
+    std::vector<float> line;                 // left and right of each frame side by side (mono: left only)
     double riseCoeff = 0.0, fallCoeff = 0.0; // per-sample glide steps, 0.3 s and 0.175 s
     double smoothCoeff = 0.0;                // 20 ms one-pole step
     double dcCoeff = 0.0;                    // 10 Hz pole
@@ -98,8 +98,8 @@ private:
     float pongTarget = 0.0f, pong = 0.0f;
     bool frozen = false, pongInitialised = false;
     double randomAmount = 0.0;
-    double jumpOffset = 0.0, nextJumpOffset = 0.0; // fractions of the delay
-    double jumpFade = 1.0, jumpFadeStep = 0.0;     // 1 = no jump running
+    double jumpOffset = 0.0, nextJumpOffset = 0.0;         // fractions of the delay
+    double jumpFade = 1.0, jumpFadeStep = 0.0;             // 1 = no jump running
     std::int64_t samplesSinceJump = 0, driftCountdown = 0; // samples
 
     DelayHistory history;

@@ -45,15 +45,14 @@ inline constexpr double tanhClamp = 9.1;
 // 1/2!, 1/3!, ... 1/12!: (e^r - 1 - r) / r^2 by powers of r, evaluated in Estrin's order so that
 // the dependency chain is four steps long instead of eleven.
 inline constexpr std::array<double, 11> expm1Coefficients {
-    0.5, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0, 1.0 / 720.0, 1.0 / 5040.0, 1.0 / 40320.0, 1.0 / 362880.0,
-    1.0 / 3628800.0, 1.0 / 39916800.0, 1.0 / 479001600.0
+    0.5,           1.0 / 6.0,      1.0 / 24.0,      1.0 / 120.0,      1.0 / 720.0,      1.0 / 5040.0,
+    1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0, 1.0 / 39916800.0, 1.0 / 479001600.0
 };
 
-inline constexpr std::array<double, 28> powersOfTwo {
-    0x1p0,  0x1p1,  0x1p2,  0x1p3,  0x1p4,  0x1p5,  0x1p6,  0x1p7,  0x1p8,  0x1p9,
-    0x1p10, 0x1p11, 0x1p12, 0x1p13, 0x1p14, 0x1p15, 0x1p16, 0x1p17, 0x1p18, 0x1p19,
-    0x1p20, 0x1p21, 0x1p22, 0x1p23, 0x1p24, 0x1p25, 0x1p26, 0x1p27
-};
+inline constexpr std::array<double, 28> powersOfTwo { 0x1p0,  0x1p1,  0x1p2,  0x1p3,  0x1p4,  0x1p5,  0x1p6,
+                                                      0x1p7,  0x1p8,  0x1p9,  0x1p10, 0x1p11, 0x1p12, 0x1p13,
+                                                      0x1p14, 0x1p15, 0x1p16, 0x1p17, 0x1p18, 0x1p19, 0x1p20,
+                                                      0x1p21, 0x1p22, 0x1p23, 0x1p24, 0x1p25, 0x1p26, 0x1p27 };
 
 // Cody-Waite reduction of the phase by pi/2 in three parts (the first has 33 bits, so q times it
 // is exact), then Taylor polynomials of sin and cos on |r| <= pi/4 in Estrin's order.
@@ -63,12 +62,14 @@ inline constexpr double halfPiMiddle = 0x1.0b4611a600000p-34;
 inline constexpr double halfPiLow = 0x1.3198a2e037073p-69;
 
 // (sin r - r) / r^3 and (cos r - 1 + r^2 / 2) / r^4, in powers of r^2.
-inline constexpr std::array<double, 7> sinCoefficients { -1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0, 1.0 / 362880.0,
-                                                        -1.0 / 39916800.0, 1.0 / 6227020800.0,
-                                                        -1.0 / 1307674368000.0 };
-inline constexpr std::array<double, 7> cosCoefficients { 1.0 / 24.0, -1.0 / 720.0, 1.0 / 40320.0, -1.0 / 3628800.0,
-                                                        1.0 / 479001600.0, -1.0 / 87178291200.0,
-                                                        1.0 / 20922789888000.0 };
+inline constexpr std::array<double, 7> sinCoefficients {
+    -1.0 / 6.0,        1.0 / 120.0,        -1.0 / 5040.0,         1.0 / 362880.0,
+    -1.0 / 39916800.0, 1.0 / 6227020800.0, -1.0 / 1307674368000.0
+};
+inline constexpr std::array<double, 7> cosCoefficients {
+    1.0 / 24.0,        -1.0 / 720.0,         1.0 / 40320.0,         -1.0 / 3628800.0,
+    1.0 / 479001600.0, -1.0 / 87178291200.0, 1.0 / 20922789888000.0
+};
 
 // The sine's reduction and polynomials on one double or on a SamplePair, whose operations act lane
 // by lane exactly as on doubles. Gives the quadrant's sum (its low bits hold the quadrant), sin r
@@ -82,8 +83,7 @@ void sinCosReduced (Lanes x, Lanes& shifted, Lanes& sinR, Lanes& cosR) noexcept
     const Lanes r = ((x - q * c (halfPiHigh)) - q * c (halfPiMiddle)) - q * c (halfPiLow);
     const Lanes r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
 
-    const auto estrin = [&] (const std::array<double, 7>& a)
-    {
+    const auto estrin = [&] (const std::array<double, 7>& a) {
         return ((c (a[0]) + c (a[1]) * r2) + (c (a[2]) + c (a[3]) * r2) * r4)
                + ((c (a[4]) + c (a[5]) * r2) + c (a[6]) * r4) * r8;
     };
@@ -146,8 +146,8 @@ inline __m128d tanh (__m128d y) noexcept
 
     const __m128d shifted = _mm_add_pd (_mm_mul_pd (z, _mm_set1_pd (invLn2)), _mm_set1_pd (roundingShift));
     const __m128d k = _mm_sub_pd (shifted, _mm_set1_pd (roundingShift));
-    const __m128d r = _mm_sub_pd (_mm_sub_pd (z, _mm_mul_pd (k, _mm_set1_pd (ln2Hi))),
-                                  _mm_mul_pd (k, _mm_set1_pd (ln2Lo)));
+    const __m128d r =
+        _mm_sub_pd (_mm_sub_pd (z, _mm_mul_pd (k, _mm_set1_pd (ln2Hi))), _mm_mul_pd (k, _mm_set1_pd (ln2Lo)));
 
     const auto a = [] (size_t j) { return _mm_set1_pd (expm1Coefficients[j]); };
     const auto pair = [&] (size_t j) { return _mm_add_pd (a (j), _mm_mul_pd (a (j + 1), r)); };

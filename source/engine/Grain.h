@@ -55,7 +55,7 @@ public:
         // Polynomial, pre-gain, curve and post-gain are applied sample by sample (no sample
         // depends on another, so several go per instruction where the machine allows), then the
         // tone filter's recurrence runs; for type 0 in stereo both happen in one loop.
-       #if MORVANE_FAST_MATH_SSE2
+#if MORVANE_FAST_MATH_SSE2
         if constexpr (std::is_same_v<T, float>)
         {
             if (fadePosition < 0 && currentWave == 0 && shapedChannels (block) == 2)
@@ -64,7 +64,7 @@ public:
                 return;
             }
         }
-       #endif
+#endif
 
         if (fadePosition >= 0)
             shapeCrossfading (block);
@@ -155,7 +155,7 @@ private:
             const auto numSamples = block.getNumSamples();
             size_t i = 0;
 
-           #if MORVANE_FAST_MATH_SSE2
+#if MORVANE_FAST_MATH_SSE2
             if constexpr (std::is_same_v<T, float>)
             {
                 // Compared as types: GCC with -fsanitize=undefined rejects a plain comparison of
@@ -173,7 +173,7 @@ private:
                         data[j] = curve (data[j]) * post;
                 }
             }
-           #endif
+#endif
 
             for (; i < numSamples; ++i)
                 data[i] = curve (evaluate (polynomial, data[i]) * pre) * post;
@@ -255,7 +255,7 @@ private:
             juce::dsp::util::snapToZero (s);
     }
 
-   #if MORVANE_FAST_MATH_SSE2
+#if MORVANE_FAST_MATH_SSE2
     // The float polynomial and pre-gain on four samples per step, lane by lane the same operations
     // in the same order as evaluate(). Returns how many samples it did (a multiple of four).
     size_t polynomialFourAtATime (float* data, size_t numSamples) const noexcept
@@ -343,7 +343,7 @@ private:
     {
         return fastmath::tanh (_mm_mul_pd (_mm_set1_pd (1.5), x));
     }
-   #endif
+#endif
 
     // The coefficient the framework's first-order TPT filter derives from its cutoff, computed the
     // same way.
@@ -355,12 +355,18 @@ private:
 
     // Each curve keeps the precision it was voiced with (this one in double, the others mostly in
     // float), so that renders stay the same from one version to the next.
-    static T driveCurve (T x) noexcept { return (T) std::tanh (1.5 * (double) x); }
+    static T driveCurve (T x) noexcept
+    {
+        return (T) std::tanh (1.5 * (double) x);
+    }
 
     // The same curve without the library call, for the paths without a crossfade. Crossfades keep
     // the library's tanh above: in the rare samples where the two differ by a float step, renders
     // made before the fast path existed must stay the same.
-    static T driveCurveFast (T x) noexcept { return (T) fastmath::tanh (1.5 * (double) x); }
+    static T driveCurveFast (T x) noexcept
+    {
+        return (T) fastmath::tanh (1.5 * (double) x);
+    }
 
     static T softCurve (T x) noexcept
     {
@@ -369,7 +375,10 @@ private:
         return ((e - T (1)) * T (3.7182817)) / ((e + T (1)) * T (1.7182817));
     }
 
-    static T tubeCurve (T x) noexcept { return std::atan (T (1.4) * x) / T (0.95054686); }
+    static T tubeCurve (T x) noexcept
+    {
+        return std::atan (T (1.4) * x) / T (0.95054686);
+    }
 
     static T tapeCurve (T x) noexcept
     {
@@ -386,11 +395,10 @@ private:
         return T (1) - std::exp (T (-10) * x);
     }
 
-    static constexpr std::array<T (*) (T), numTypes> curves { &driveCurve, &softCurve, &tubeCurve,
-                                                               &tapeCurve, &fuzzCurve };
+    static constexpr std::array<T (*) (T), numTypes> curves { &driveCurve, &softCurve, &tubeCurve, &tapeCurve,
+                                                              &fuzzCurve };
 
-    static constexpr std::array<T, numTypes> toneCutoffsHz { T (10000), T (11000), T (7000),
-                                                             T (6000), T (4000) };
+    static constexpr std::array<T, numTypes> toneCutoffsHz { T (10000), T (11000), T (7000), T (6000), T (4000) };
 
     static constexpr std::array<Polynomial, numTypes> polynomials {
         Polynomial { T (0), T (0.7), T (2), T (0.6), T (4), T (0), T (1), T (0), T (1) },

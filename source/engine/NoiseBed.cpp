@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-NoiseBed::NoiseBed (std::shared_ptr<NoiseLibrary> sharedLibrary)
-    : library (std::move (sharedLibrary))
+NoiseBed::NoiseBed (std::shared_ptr<NoiseLibrary> sharedLibrary) : library (std::move (sharedLibrary))
 {
     computeCoefficients();
 }

@@ -26,8 +26,8 @@ private:
     juce::uint32 generator = 1831565813u; // linear congruential state, never reseeded
     std::shared_ptr<NoiseLibrary> library;
     double sampleRate = 44100.0;
-    double rate = 1.0;     // library samples per output sample
-    double position = 0.0; // library samples
+    double rate = 1.0;         // library samples per output sample
+    double position = 0.0;     // library samples
     float attackCoeff = 0.0f;  // one-pole, 5 ms
     float releaseCoeff = 0.0f; // one-pole, 150 ms
     float envelope = 0.0f;

@@ -44,9 +44,8 @@ int NoiseLibrary::decodeCount() noexcept
 }
 
 NoiseLibrary::NoiseLibrary()
-    : NoiseLibrary (std::array<EncodedRecording, numRecordings> { embeddedRecording ("noise1_mp3"),
-                                                                  embeddedRecording ("noise2_mp3"),
-                                                                  embeddedRecording ("noise3_mp3") })
+    : NoiseLibrary (std::array<EncodedRecording, numRecordings> {
+        embeddedRecording ("noise1_mp3"), embeddedRecording ("noise2_mp3"), embeddedRecording ("noise3_mp3") })
 {
 }
 
@@ -78,8 +77,7 @@ NoiseLibrary::NoiseLibrary (const std::array<EncodedRecording, numRecordings>& r
     }
 }
 
-NoiseLibrary::NoiseLibrary (const std::array<juce::AudioBuffer<float>, numRecordings>& recordings,
-                            double recordingRate)
+NoiseLibrary::NoiseLibrary (const std::array<juce::AudioBuffer<float>, numRecordings>& recordings, double recordingRate)
 {
     for (int r = 0; r < numRecordings; ++r)
         if (recordings[(size_t) r].getNumChannels() > 0 && recordings[(size_t) r].getNumSamples() > 0)

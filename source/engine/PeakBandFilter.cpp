@@ -215,8 +215,7 @@ void PeakBandFilter::refreshCoefficients() noexcept
         return;
     }
 
-    coefficients = audibleCoefficients (std::exp (logFreqSmoother.getCurrentValue()),
-                                        gainSmoother.getCurrentValue(),
+    coefficients = audibleCoefficients (std::exp (logFreqSmoother.getCurrentValue()), gainSmoother.getCurrentValue(),
                                         std::exp (logQSmoother.getCurrentValue()));
 
     // The smoothers always move by whole intervals, so where the host splits its blocks cannot
@@ -249,7 +248,8 @@ PeakBandFilter::Coefficients PeakBandFilter::audibleCoefficients (float freqHz, 
     return peakCoefficients (sampleRate, safeFreq, gainDb, safeQ);
 }
 
-PeakBandFilter::Coefficients PeakBandFilter::peakCoefficients (double sampleRate, float freqHz, float gainDb, float q) noexcept
+PeakBandFilter::Coefficients PeakBandFilter::peakCoefficients (double sampleRate, float freqHz, float gainDb,
+                                                               float q) noexcept
 {
     const auto fs = (float) sampleRate;
     const float gain = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
@@ -260,9 +260,6 @@ PeakBandFilter::Coefficients PeakBandFilter::peakCoefficients (double sampleRate
     const float cosW = std::cos (w);
     const float a0 = 1.0f + alpha / a;
 
-    return { (1.0f + alpha * a) / a0,
-             -2.0f * cosW / a0,
-             (1.0f - alpha * a) / a0,
-             -2.0f * cosW / a0,
+    return { (1.0f + alpha * a) / a0, -2.0f * cosW / a0, (1.0f - alpha * a) / a0, -2.0f * cosW / a0,
              (1.0f - alpha / a) / a0 };
 }

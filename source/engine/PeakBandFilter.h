@@ -52,7 +52,7 @@ private:
     float fadeStep = 1.0f / 441.0f; // per sample, 10 ms from silent to full
     float fade = 0.0f;              // 0 = dry, 1 = fully filtered
     float targetFreqHz = 1000.0f, targetGainDb = 0.0f, targetQ = 0.8f;
-    bool snapPending = true;        // set by prepare: the next targets apply without a glide
+    bool snapPending = true;                              // set by prepare: the next targets apply without a glide
     Smoother logFreqSmoother, gainSmoother, logQSmoother; // ln Hz, dB, ln Q
     bool smoothing = false;
     int samplesToRefresh = 0;

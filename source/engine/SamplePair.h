@@ -16,14 +16,15 @@ class SamplePair
 public:
     SamplePair() noexcept : SamplePair (0.0) {}
 
-   #if MORVANE_SAMPLE_PAIR_SSE2
+#if MORVANE_SAMPLE_PAIR_SSE2
     explicit SamplePair (double both) noexcept : lanes (_mm_set1_pd (both)) {}
     SamplePair (double left, double right) noexcept : lanes (_mm_set_pd (right, left)) {}
 
     // Two adjacent floats, left then right, widened (and narrowed back with the cast's rounding).
     static SamplePair loadFloats (const float* leftThenRight) noexcept
     {
-        return SamplePair (_mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (leftThenRight)))));
+        return SamplePair (
+            _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (leftThenRight)))));
     }
 
     void storeFloats (float* leftThenRight) const noexcept
@@ -31,24 +32,45 @@ public:
         _mm_storel_epi64 (reinterpret_cast<__m128i*> (leftThenRight), _mm_castps_si128 (_mm_cvtpd_ps (lanes)));
     }
 
-    double left() const noexcept { return _mm_cvtsd_f64 (lanes); }
-    double right() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (lanes, lanes)); }
+    double left() const noexcept
+    {
+        return _mm_cvtsd_f64 (lanes);
+    }
+    double right() const noexcept
+    {
+        return _mm_cvtsd_f64 (_mm_unpackhi_pd (lanes, lanes));
+    }
 
     // Right in the left lane and left in the right.
-    SamplePair swapped() const noexcept { return SamplePair (_mm_shuffle_pd (lanes, lanes, 1)); }
+    SamplePair swapped() const noexcept
+    {
+        return SamplePair (_mm_shuffle_pd (lanes, lanes, 1));
+    }
 
-    friend SamplePair operator+ (SamplePair a, SamplePair b) noexcept { return SamplePair (_mm_add_pd (a.lanes, b.lanes)); }
-    friend SamplePair operator- (SamplePair a, SamplePair b) noexcept { return SamplePair (_mm_sub_pd (a.lanes, b.lanes)); }
-    friend SamplePair operator* (SamplePair a, SamplePair b) noexcept { return SamplePair (_mm_mul_pd (a.lanes, b.lanes)); }
+    friend SamplePair operator+ (SamplePair a, SamplePair b) noexcept
+    {
+        return SamplePair (_mm_add_pd (a.lanes, b.lanes));
+    }
+    friend SamplePair operator- (SamplePair a, SamplePair b) noexcept
+    {
+        return SamplePair (_mm_sub_pd (a.lanes, b.lanes));
+    }
+    friend SamplePair operator* (SamplePair a, SamplePair b) noexcept
+    {
+        return SamplePair (_mm_mul_pd (a.lanes, b.lanes));
+    }
 
 private:
     explicit SamplePair (__m128d v) noexcept : lanes (v) {}
     __m128d lanes;
-   #else
+#else
     explicit SamplePair (double both) noexcept : l (both), r (both) {}
     SamplePair (double left, double right) noexcept : l (left), r (right) {}
 
-    static SamplePair loadFloats (const float* leftThenRight) noexcept { return { leftThenRight[0], leftThenRight[1] }; }
+    static SamplePair loadFloats (const float* leftThenRight) noexcept
+    {
+        return { leftThenRight[0], leftThenRight[1] };
+    }
 
     void storeFloats (float* leftThenRight) const noexcept
     {
@@ -56,15 +78,33 @@ private:
         leftThenRight[1] = (float) r;
     }
 
-    double left() const noexcept { return l; }
-    double right() const noexcept { return r; }
-    SamplePair swapped() const noexcept { return { r, l }; }
+    double left() const noexcept
+    {
+        return l;
+    }
+    double right() const noexcept
+    {
+        return r;
+    }
+    SamplePair swapped() const noexcept
+    {
+        return { r, l };
+    }
 
-    friend SamplePair operator+ (SamplePair a, SamplePair b) noexcept { return { a.l + b.l, a.r + b.r }; }
-    friend SamplePair operator- (SamplePair a, SamplePair b) noexcept { return { a.l - b.l, a.r - b.r }; }
-    friend SamplePair operator* (SamplePair a, SamplePair b) noexcept { return { a.l * b.l, a.r * b.r }; }
+    friend SamplePair operator+ (SamplePair a, SamplePair b) noexcept
+    {
+        return { a.l + b.l, a.r + b.r };
+    }
+    friend SamplePair operator- (SamplePair a, SamplePair b) noexcept
+    {
+        return { a.l - b.l, a.r - b.r };
+    }
+    friend SamplePair operator* (SamplePair a, SamplePair b) noexcept
+    {
+        return { a.l * b.l, a.r * b.r };
+    }
 
 private:
     double l, r;
-   #endif
+#endif
 };

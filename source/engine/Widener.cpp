@@ -58,8 +58,7 @@ void Widener::process (juce::dsp::AudioBlock<float> block, float widePercent) no
     float sines[pieceLength], draws[pieceLength];
     const auto numSamples = block.getNumSamples();
 
-    const auto advancePhase = [&]
-    {
+    const auto advancePhase = [&] {
         sweepPhase += phaseIncrement;
 
         if (sweepPhase >= twoPi)

@@ -113,9 +113,8 @@ void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent
 
             if (moving)
             {
-                const double delaySeconds = 0.00335 * (sines[i][0] + 1.0)
-                                            + 0.0015 * (stage2 + 1.0)
-                                            + 0.000053 * (sines[i][1] + 1.0);
+                const double delaySeconds =
+                    0.00335 * (sines[i][0] + 1.0) + 0.0015 * (stage2 + 1.0) + 0.000053 * (sines[i][1] + 1.0);
                 const double delaySamples = delaySeconds * d * sampleRate;
                 double x = w - delaySamples;
 
@@ -138,11 +137,11 @@ void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent
 
                 if (moving)
                 {
-                    const auto at = [&] (int index)
-                    {
+                    const auto at = [&] (int index) {
                         return SamplePair (lines[0][index & mask], lines[1][index & mask]);
                     };
-                    const auto read = cubic::catmullRom<SamplePair> (at (j - 1), at (j), at (j + 1), at (j + 2), SamplePair (f));
+                    const auto read =
+                        cubic::catmullRom<SamplePair> (at (j - 1), at (j), at (j + 1), at (j + 2), SamplePair (f));
                     dataL[i] = (float) read.left();
                     dataR[i] = (float) read.right();
                 }
@@ -157,8 +156,8 @@ void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent
                     line[w] = data[i];
 
                     if (moving)
-                        data[i] = (float) cubic::catmullRom<double> (line[(j - 1) & mask], line[j], line[(j + 1) & mask],
-                                                                     line[(j + 2) & mask], f);
+                        data[i] = (float) cubic::catmullRom<double> (line[(j - 1) & mask], line[j],
+                                                                     line[(j + 1) & mask], line[(j + 2) & mask], f);
                 }
             }
 

@@ -32,8 +32,8 @@ private:
     double randomTarget = 0.0;               // -1..1
     double randomStage1 = 0.0;
     double randomStage2 = 0.0;
-    double depthCoeff = 0.0; // one-pole, 0.5 s
-    double depth = 0.0;      // 0..1, smoothed "Wow"
+    double depthCoeff = 0.0;   // one-pole, 0.5 s
+    double depth = 0.0;        // 0..1, smoothed "Wow"
     juce::int64 countdown = 0; // samples until the next random target
     bool initialised = false;
     juce::Random random { 20261112 };

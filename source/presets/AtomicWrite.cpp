@@ -28,8 +28,7 @@ juce::Result writeAtomically (const juce::File& target, const void* data, size_t
     if (fd < 0)
         return systemFailure ("cannot write into " + folder.getFullPathName());
 
-    auto failed = [&] (const juce::String& what)
-    {
+    auto failed = [&] (const juce::String& what) {
         auto result = systemFailure (what);
         ::unlink (temporaryPath.toRawUTF8());
         return result;

@@ -26,8 +26,8 @@ PresetMenu buildPresetMenu (const juce::Array<juce::File>& factory, const UserLi
         menu.userItems.push_back ({ factory.size() + i + 1, userDisplayName (user.files.getReference (i)) });
 
     if (user.skipped > 0)
-        menu.skippedNote = juce::String (user.skipped) + (user.skipped == 1 ? " file" : " files")
-                           + " skipped (not a readable preset)";
+        menu.skippedNote =
+            juce::String (user.skipped) + (user.skipped == 1 ? " file" : " files") + " skipped (not a readable preset)";
 
     const auto n = factory.size() + user.files.size();
     menu.columns = n / 25;
@@ -39,7 +39,9 @@ PresetMenu buildPresetMenu (const juce::Array<juce::File>& factory, const UserLi
 
 PresetBrowser::PresetBrowser (juce::AudioProcessorValueTreeState& treeToUse, juce::File presetFolder,
                               juce::File userPresetFolder)
-    : tree (treeToUse), folder (std::move (presetFolder)), store (std::move (userPresetFolder))
+    : tree (treeToUse),
+      folder (std::move (presetFolder)),
+      store (std::move (userPresetFolder))
 {
 }
 

@@ -14,19 +14,19 @@ struct PresetMenu
 {
     struct Item
     {
-        int id;           // 1-based position in the list the menu was built from
+        int id; // 1-based position in the list the menu was built from
         juce::String name;
     };
 
-    juce::String header;          // section header above the factory items
+    juce::String header; // section header above the factory items
     std::vector<Item> items;
-    juce::String userHeader;      // "USER", above the user's presets; empty for a factory-only menu
-    std::vector<Item> userItems;  // IDs go on from the factory items', in the same list
-    juce::String skippedNote;     // how many files in the user folder were passed over, if any
-    juce::String footer;          // section header below the items, with the version
-    int columns = 0;              // one column per 25 presets, rounded down
-    int maximumColumns = 1;       // the menu may use one column more than that
-    float anchorShift = 0.0f;     // how far the anchor moves left of the PRESETS button, in pixels
+    juce::String userHeader;     // "USER", above the user's presets; empty for a factory-only menu
+    std::vector<Item> userItems; // IDs go on from the factory items', in the same list
+    juce::String skippedNote;    // how many files in the user folder were passed over, if any
+    juce::String footer;         // section header below the items, with the version
+    int columns = 0;             // one column per 25 presets, rounded down
+    int maximumColumns = 1;      // the menu may use one column more than that
+    float anchorShift = 0.0f;    // how far the anchor moves left of the PRESETS button, in pixels
     int standardItemHeight = 0;
 
     // A wide multi-column menu stays centred under the button: the anchor's x, truncated.
@@ -98,7 +98,7 @@ public:
 
     juce::Array<juce::File> presetFiles; // the factory presets, then the user's
     UserListing userListing;             // the user's part of presetFiles, and what was skipped
-    int currentPresetIndex = 0; // 1-based entry of the last load through the browser, 0 before any
+    int currentPresetIndex = 0;          // 1-based entry of the last load through the browser, 0 before any
 
 private:
     // By value: a listener that rescans during the load must not pull the file from under it.

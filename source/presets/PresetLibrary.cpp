@@ -29,7 +29,8 @@ juce::File ownBinary()
     Dl_info info {};
     link_map* object = nullptr;
 
-    if (dladdr1 (reinterpret_cast<const void*> (&ownBinary), &info, reinterpret_cast<void**> (&object), RTLD_DL_LINKMAP) != 0
+    if (dladdr1 (reinterpret_cast<const void*> (&ownBinary), &info, reinterpret_cast<void**> (&object), RTLD_DL_LINKMAP)
+            != 0
         && object != nullptr && object->l_name != nullptr && object->l_name[0] != 0)
         return juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (object->l_name));
 
@@ -88,9 +89,8 @@ juce::Array<juce::File> scanFolder (const juce::File& folder)
     if (! folder.isDirectory())
         return found;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
-                                                            juce::File::findFilesAndDirectories
-                                                                | juce::File::ignoreHiddenFiles))
+    for (const auto& entry : juce::RangedDirectoryIterator (
+             folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
     {
         const auto& file = entry.getFile();
 
@@ -98,8 +98,9 @@ juce::Array<juce::File> scanFolder (const juce::File& folder)
             found.add (file);
     }
 
-    std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b)
-               { return a.getFullPathName().toUpperCase().compare (b.getFullPathName().toUpperCase()) < 0; });
+    std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b) {
+        return a.getFullPathName().toUpperCase().compare (b.getFullPathName().toUpperCase()) < 0;
+    });
     return found;
 }
 

@@ -24,7 +24,9 @@ juce::File userFolder()
     if (const auto* xdg = std::getenv ("XDG_DATA_HOME"); xdg != nullptr && juce::File::isAbsolutePath (xdg))
         base = juce::File (juce::CharPointer_UTF8 (xdg));
     else
-        base = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local").getChildFile ("share");
+        base = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                   .getChildFile (".local")
+                   .getChildFile ("share");
 
     return base.getChildFile ("Morvane").getChildFile ("Presets");
 }
@@ -58,9 +60,7 @@ juce::String userDisplayName (const juce::File& file)
     return file.getFileNameWithoutExtension();
 }
 
-UserPresetStore::UserPresetStore (juce::File folderToUse) : write (writeDocument), where (std::move (folderToUse))
-{
-}
+UserPresetStore::UserPresetStore (juce::File folderToUse) : write (writeDocument), where (std::move (folderToUse)) {}
 
 UserListing UserPresetStore::scan() const
 {

@@ -12,9 +12,9 @@ namespace presets
 // or not an absolute path (as the XDG rules say).
 juce::File userFolder();
 
-inline constexpr int maxNameLength = 64;      // characters
-inline constexpr int maxNameBytes = 200;      // in UTF-8, so name + extension fits any file system
-inline constexpr int maxUserEntries = 1000;   // entries looked at per listing; the rest are skipped
+inline constexpr int maxNameLength = 64;    // characters
+inline constexpr int maxNameBytes = 200;    // in UTF-8, so name + extension fits any file system
+inline constexpr int maxUserEntries = 1000; // entries looked at per listing; the rest are skipped
 
 // Why a name cannot name a preset (empty, too long, a path separator, a control character, a
 // leading dot that would hide the file), as a sentence for the user; empty when it can.

@@ -23,8 +23,7 @@ void PrintTo (const CutCase& c, std::ostream* out)
 }
 
 class CutShape : public GuiTest, public ::testing::WithParamInterface<CutCase>
-{
-};
+{};
 
 float shapeHeight (const juce::Path& path)
 {
@@ -48,6 +47,7 @@ TEST_P (CutShape, FollowsTheEdgeThresholds)
         EXPECT_GT (shapeHeight (curve.getCutPath()), 20.0f);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, CutShape,
                           testing::Values (CutCase { 44100.0, 10.0f, 22000.0f, true },
                                            CutCase { 48000.0, 10.0f, 22000.0f, true },
@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P (Table, CutShape,
                               return std::to_string ((int) c.rate) + "Hz_LowCut" + std::to_string ((int) c.lowCutHz)
                                      + "_HighCut" + std::to_string ((int) c.highCutHz);
                           });
+// clang-format on
 
 TEST_F (GuiTest, BandSwitchedOffMakesNoBumpAndShowsItsSettingsWhenBackOn)
 {

@@ -8,7 +8,12 @@
 
 namespace
 {
-enum class Family { grey, green, none };
+enum class Family
+{
+    grey,
+    green,
+    none
+};
 
 juce::Image drawButton (Look& look, int w, int h, bool wide, bool hovered, bool enabled = true)
 {
@@ -55,8 +60,7 @@ void PrintTo (const ShapeCase& c, std::ostream* out)
 }
 
 class LookShapes : public GuiTest, public ::testing::WithParamInterface<ShapeCase>
-{
-};
+{};
 } // namespace
 
 TEST_P (LookShapes, PictureAndHighlightFollowTheButtonsShape)
@@ -74,6 +78,7 @@ TEST_P (LookShapes, PictureAndHighlightFollowTheButtonsShape)
     EXPECT_TRUE (sameImage (plain, drawButton (look, c.w, c.h, c.wide, true, false)));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (
     Table, LookShapes,
     testing::Values (ShapeCase { 250, 100, true, Family::grey, false }, // wide: the grey pill, stretched, no highlight
@@ -89,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P (
         const auto& c = info.param;
         return std::to_string (c.w) + "x" + std::to_string (c.h) + (c.wide ? "_wide" : "");
     });
+// clang-format on
 
 TEST_F (GuiTest, SquareButtonShowsTheWholeRoundPicture)
 {
@@ -192,7 +198,8 @@ TEST_F (GuiTest, PopupMenuTickedItemLooksLikeAnyOther)
     auto draw = [&] (bool ticked) {
         juce::Image image (juce::Image::ARGB, 200, 24, true);
         juce::Graphics g (image);
-        look.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, true, false, ticked, false, "Tape Echo", {}, nullptr, nullptr);
+        look.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, true, false, ticked, false, "Tape Echo", {}, nullptr,
+                                nullptr);
         return image;
     };
     EXPECT_TRUE (sameImage (draw (true), draw (false)));

@@ -50,7 +50,8 @@ juce::MemoryBlock savedState (MorvaneProcessor& p)
 } // namespace
 
 // The history takes gestures from the message thread only, so these tests run with one.
-class UndoHistory : public GuiTest {};
+class UndoHistory : public GuiTest
+{};
 
 // A and B each keep their own setting; a switch moves each differing parameter once, straight to
 // its value in the other setting; copies go either way.

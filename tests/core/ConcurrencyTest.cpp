@@ -23,8 +23,7 @@ void allAtOnce (int n, const std::function<void (int)>& job)
     std::vector<std::thread> threads;
 
     for (int t = 0; t < n; ++t)
-        threads.emplace_back ([&, t]
-        {
+        threads.emplace_back ([&, t] {
             waiting.fetch_sub (1);
 
             while (waiting.load() > 0)
@@ -61,8 +60,7 @@ TEST (Concurrency, InstancesComeAndGoWhileOthersPlayAndAutomate)
     std::atomic<int> churnersLeft { 3 };
     std::atomic<long> blocksPlayed { 0 };
 
-    allAtOnce (6, [&] (int t)
-    {
+    allAtOnce (6, [&] (int t) {
         if (t < 2)
         {
             auto& h = *first[(size_t) t];

@@ -66,7 +66,10 @@ struct Extreme
     std::function<float (int channel, int i)> value;
 };
 
-float quietNaN() { return std::numeric_limits<float>::quiet_NaN(); }
+float quietNaN()
+{
+    return std::numeric_limits<float>::quiet_NaN();
+}
 
 float negativePayloadNaN()
 {
@@ -76,11 +79,20 @@ float negativePayloadNaN()
     return f;
 }
 
-float infinity() { return std::numeric_limits<float>::infinity(); }
+float infinity()
+{
+    return std::numeric_limits<float>::infinity();
+}
 
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
 
-bool isFlushable (float x) { return ! std::isfinite (x) || (x != 0.0f && std::abs (x) < std::numeric_limits<float>::min()); }
+bool isFlushable (float x)
+{
+    return ! std::isfinite (x) || (x != 0.0f && std::abs (x) < std::numeric_limits<float>::min());
+}
 
 const std::vector<Extreme>& extremes()
 {
@@ -89,16 +101,17 @@ const std::vector<Extreme>& extremes()
         { "square at Nyquist", true, [] (int, int i) { return i % 2 == 0 ? 1.0f : -1.0f; } },
         { "DC +1", true, [] (int, int) { return 1.0f; } },
         { "DC -1", true, [] (int c, int) { return c == 0 ? -1.0f : 1.0f; } },
-        { "denormals", false, [] (int, int i)
-          {
+        { "denormals", false,
+          [] (int, int i) {
               const float values[] { 1.0e-45f, -3.0e-39f, 1.1e-38f, -1.0e-42f };
               return values[i % 4];
           } },
         { "NaN", false, [] (int c, int) { return c == 0 ? quietNaN() : negativePayloadNaN(); } },
         { "infinities", false, [] (int c, int) { return c == 0 ? infinity() : -infinity(); } },
-        { "NaN on one side", false, [] (int c, int i) { return c == 1 ? quietNaN() : 0.3f * std::sin (0.05f * (float) i); } },
-        { "mixed", false, [] (int, int i)
-          {
+        { "NaN on one side", false,
+          [] (int c, int i) { return c == 1 ? quietNaN() : 0.3f * std::sin (0.05f * (float) i); } },
+        { "mixed", false,
+          [] (int, int i) {
               const float values[] { quietNaN(), 0.5f, infinity(), 2.0e-40f, -infinity(), -0.5f };
               return values[i % 6];
           } },
@@ -114,8 +127,9 @@ juce::AudioBuffer<float> cleanProgram (int channels, int length)
 
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < length; ++i)
-            b.setSample (c, i, 0.2f * (float) std::sin (0.031 * i + c) + 0.1f * (float) std::sin (0.0043 * i)
-                                   + 0.02f * (random.nextFloat() - 0.5f));
+            b.setSample (c, i,
+                         0.2f * (float) std::sin (0.031 * i + c) + 0.1f * (float) std::sin (0.0043 * i)
+                             + 0.02f * (random.nextFloat() - 0.5f));
     return b;
 }
 
@@ -139,8 +153,7 @@ Render render (const Setting& setting, const juce::AudioBuffer<float>& input)
     LineWatch line;
     bool frozen = false;
 
-    result.output = h.render (input, blockSize, [&] (int start)
-    {
+    result.output = h.render (input, blockSize, [&] (int start) {
         // What the line took during the previous block, judged by the freeze state it ran with.
         const float fresh = line.update (h.processor.getDelayLoop());
 
@@ -157,11 +170,13 @@ Render render (const Setting& setting, const juce::AudioBuffer<float>& input)
     return result;
 }
 
-void PrintTo (const Setting& setting, std::ostream* out) { *out << setting.name; }
+void PrintTo (const Setting& setting, std::ostream* out)
+{
+    *out << setting.name;
+}
 
 class ExtremeInput : public testing::TestWithParam<Setting>
-{
-};
+{};
 
 TEST_P (ExtremeInput, StaysFiniteBoundedAndRecovers)
 {
@@ -172,8 +187,7 @@ TEST_P (ExtremeInput, StaysFiniteBoundedAndRecovers)
 
     // Several bursts come down to the same zeros: render each substituted input once.
     std::vector<std::pair<juce::AudioBuffer<float>, Render>> references;
-    auto referenceFor = [&] (const juce::AudioBuffer<float>& substituted) -> const Render&
-    {
+    auto referenceFor = [&] (const juce::AudioBuffer<float>& substituted) -> const Render& {
         for (const auto& [input, rendered] : references)
             if (signals::identical (input, substituted))
                 return rendered;
@@ -242,8 +256,9 @@ TEST_P (ExtremeInput, StaysFiniteBoundedAndRecovers)
                 for (int i = 0; i < length; ++i)
                 {
                     const float x = out.getSample (c, i);
-                    const bool passedThrough = sameBits (x, input.getSample (c, i))
-                                               && sameBits (reference.output.getSample (c, i), substituted.getSample (c, i));
+                    const bool passedThrough =
+                        sameBits (x, input.getSample (c, i))
+                        && sameBits (reference.output.getSample (c, i), substituted.getSample (c, i));
 
                     if (! (x == reference.output.getSample (c, i)) && ! passedThrough)
                     {
@@ -278,12 +293,13 @@ TEST_P (ExtremeInput, StaysFiniteBoundedAndRecovers)
 
 // Everything loud at once: bands at +24 dB, full drive, wow, width, noise, ping-pong and random.
 const std::vector<std::pair<const char*, float>> everythingUp {
-    { "Noise", 100.0f }, { "NoiseType", 1.0f }, { "Drive", 100.0f }, { "DriveType", 1.0f }, { "Wow", 100.0f },
-    { "Wide", 100.0f }, { "Pong", 100.0f }, { "Random", 100.0f }, { "Feedback", 70.0f }, { "Sync", 0.0f },
-    { "Delay", 60.0f }, { "Mix", 50.0f }, { "Output", 12.0f }, { "Peak1Gain", 24.0f }, { "Peak1Q", 20.0f },
-    { "Peak2Gain", 24.0f }, { "Peak2Q", 20.0f }, { "Peak3Gain", 24.0f }, { "Peak3Q", 20.0f }
+    { "Noise", 100.0f },    { "NoiseType", 1.0f }, { "Drive", 100.0f },    { "DriveType", 1.0f },  { "Wow", 100.0f },
+    { "Wide", 100.0f },     { "Pong", 100.0f },    { "Random", 100.0f },   { "Feedback", 70.0f },  { "Sync", 0.0f },
+    { "Delay", 60.0f },     { "Mix", 50.0f },      { "Output", 12.0f },    { "Peak1Gain", 24.0f }, { "Peak1Q", 20.0f },
+    { "Peak2Gain", 24.0f }, { "Peak2Q", 20.0f },   { "Peak3Gain", 24.0f }, { "Peak3Q", 20.0f }
 };
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (
     Settings, ExtremeInput,
     testing::Values (
@@ -300,6 +316,7 @@ INSTANTIATE_TEST_SUITE_P (
         Setting { "Off", 2, { { "On", 0.0f } }, {}, 1.0, false },
         Setting { "SwitchedDuringBurst", 2, {}, { { burstStart, "On", 0.0f }, { (burstStart + burstEnd) / 2, "On", 1.0f } }, 2.0, false }),
     [] (const testing::TestParamInfo<Setting>& info) { return std::string (info.param.name); });
+// clang-format on
 
 // A full-scale square whose edges meet its own repeats, one period later: at 120 % feedback,
 // unfiltered, every edge sends the DC blocker's full swing plus the input into the clipper, far

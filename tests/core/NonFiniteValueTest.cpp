@@ -96,8 +96,9 @@ TEST (NonFiniteValues, InfinityGoesToTheEndOfTheRange)
 // values again. Sent in the middle of a render, they must change nothing that is heard.
 TEST (NonFiniteValues, ProcessingGoesOnAsIfNothingHadBeenSent)
 {
-    const std::pair<const char*, float> settings[] = { { "Wide", 60.0f }, { "Mix", 50.0f }, { "Drive", 40.0f },
-                                                      { "Output", -3.0f }, { "Wow", 30.0f } };
+    const std::pair<const char*, float> settings[] = {
+        { "Wide", 60.0f }, { "Mix", 50.0f }, { "Drive", 40.0f }, { "Output", -3.0f }, { "Wow", 30.0f }
+    };
     ProcessorHarness sent, reference;
 
     for (const auto& [id, plain] : settings)
@@ -107,8 +108,7 @@ TEST (NonFiniteValues, ProcessingGoesOnAsIfNothingHadBeenSent)
     }
 
     const auto input = signals::noise (2, 32768, 3, 0.3f);
-    const auto heard = sent.render (input, 512, [&] (int start)
-    {
+    const auto heard = sent.render (input, 512, [&] (int start) {
         if (start == 8192)
             for (const auto& [id, plain] : settings)
                 sent.processor.getTree().getParameter (id)->setValueNotifyingHost (notANumber);

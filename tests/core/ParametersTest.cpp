@@ -26,11 +26,11 @@ TEST (Parameters, HostListsThirtyInTableOrderWithNames)
     const auto& params = processor.getParameters();
     ASSERT_EQ (params.size(), 30);
 
-    const char* names[] = { "ON", "WOW", "WIDE", "NOISE", "NOISE TYPE", "DRIVE", "DRIVE TYPE", "DELAY",
-                            "FEEDBACK", "FREEZE", "SYNC", "PONG", "OUTPUT", "RANDOM", "MIX", "EQ ON",
-                            "LOW CUT", "HIGH CUT", "PEAK 1 ON", "PEAK 1 FREQ", "PEAK 1 GAIN", "PEAK 1 Q",
-                            "PEAK 2 ON", "PEAK 2 FREQ", "PEAK 2 GAIN", "PEAK 2 Q", "PEAK 3 ON", "PEAK 3 FREQ",
-                            "PEAK 3 GAIN", "PEAK 3 Q" };
+    const char* names[] = { "ON",          "WOW",         "WIDE",        "NOISE",       "NOISE TYPE",  "DRIVE",
+                            "DRIVE TYPE",  "DELAY",       "FEEDBACK",    "FREEZE",      "SYNC",        "PONG",
+                            "OUTPUT",      "RANDOM",      "MIX",         "EQ ON",       "LOW CUT",     "HIGH CUT",
+                            "PEAK 1 ON",   "PEAK 1 FREQ", "PEAK 1 GAIN", "PEAK 1 Q",    "PEAK 2 ON",   "PEAK 2 FREQ",
+                            "PEAK 2 GAIN", "PEAK 2 Q",    "PEAK 3 ON",   "PEAK 3 FREQ", "PEAK 3 GAIN", "PEAK 3 Q" };
 
     for (int i = 0; i < params.size(); ++i)
     {
@@ -72,7 +72,8 @@ struct DefaultCase
     const char* text;
 };
 
-class ParameterDefaults : public testing::TestWithParam<DefaultCase> {};
+class ParameterDefaults : public testing::TestWithParam<DefaultCase>
+{};
 
 TEST_P (ParameterDefaults, FreshInstanceReports)
 {
@@ -85,6 +86,7 @@ TEST_P (ParameterDefaults, FreshInstanceReports)
     EXPECT_EQ (p.getCurrentValueAsText(), juce::String (c.text));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, ParameterDefaults,
     testing::Values (DefaultCase { "On", 1.0f, 1.0f, "On" },
                      DefaultCase { "Delay", 688.3188f, 0.61538464f, "688.3" },
@@ -101,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ParameterDefaults,
                      DefaultCase { "Peak3Q", 0.8f, 0.704934f, "0.80" },
                      DefaultCase { "Peak2Gain", 0.0f, 0.5f, "0.00" },
                      DefaultCase { "NoiseType", 0.0f, 0.0f, "0" }));
+// clang-format on
 
 // Setting plain values: the legal-value rule (snap to the step, halves up, then clamp) and the text.
 struct SetCase
@@ -111,7 +114,8 @@ struct SetCase
     const char* text;
 };
 
-class ParameterSetting : public testing::TestWithParam<SetCase> {};
+class ParameterSetting : public testing::TestWithParam<SetCase>
+{};
 
 TEST_P (ParameterSetting, SnapsClampsAndShows)
 {
@@ -119,10 +123,12 @@ TEST_P (ParameterSetting, SnapsClampsAndShows)
     MorvaneProcessor processor;
     auto& p = param (processor, c.id);
     p.setValueNotifyingHost (p.convertTo0to1 (c.requested));
-    EXPECT_NEAR (processor.getTree().getRawParameterValue (c.id)->load(), c.expected, 1.0e-6f * std::max (1.0f, c.expected));
+    EXPECT_NEAR (processor.getTree().getRawParameterValue (c.id)->load(), c.expected,
+                 1.0e-6f * std::max (1.0f, c.expected));
     EXPECT_EQ (p.getCurrentValueAsText(), juce::String (c.text));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, ParameterSetting,
     testing::Values (SetCase { "LowCut", 155.0f, 160.0f, "160" },
                      SetCase { "Mix", 30.4f, 30.0f, "30" },
@@ -143,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ParameterSetting,
                      SetCase { "Peak1Q", 25.0f, 20.0f, "20.00" },
                      SetCase { "DriveType", 4.0f, 4.0f, "4" },
                      SetCase { "Delay", 350.0f, 350.0f, "350.0" }));
+// clang-format on
 
 TEST (Parameters, OctaveLawOfPeakFrequencies)
 {
@@ -169,7 +176,8 @@ struct TextCase
     float expected;
 };
 
-class ParameterTextInput : public testing::TestWithParam<TextCase> {};
+class ParameterTextInput : public testing::TestWithParam<TextCase>
+{};
 
 TEST_P (ParameterTextInput, ReadsLeadingNumberOrWord)
 {
@@ -179,6 +187,7 @@ TEST_P (ParameterTextInput, ReadsLeadingNumberOrWord)
     EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), c.expected, 1.0e-3f);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, ParameterTextInput,
     testing::Values (TextCase { "Drive", "OFF", 0.0f },
                      TextCase { "Random", "MODERNE", 0.0f },
@@ -191,6 +200,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ParameterTextInput,
                      TextCase { "Peak1Q", "2.5", 2.5f },
                      TextCase { "Peak1Freq", "1000 Hz", 1000.0f },
                      TextCase { "Delay", "500 ms", 500.0f }));
+// clang-format on
 
 TEST (Parameters, DefaultTextIsCutToTheHostsLengthButPercentTextIsNot)
 {

@@ -28,8 +28,7 @@ TEST (Processor, Identity)
 TEST (Processor, AcceptsExactlyThreeLayouts)
 {
     MorvaneProcessor p;
-    auto layout = [] (int in, int out)
-    {
+    auto layout = [] (int in, int out) {
         juce::AudioProcessor::BusesLayout l;
         l.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (in));
         l.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (out));
@@ -137,8 +136,7 @@ TEST (Processor, QuickOffOnDoesNotJump)
     ProcessorHarness h (44100.0, 32);
     h.set ("Output", -12.0f);
     const auto input = signals::sine (2, 44100 / 4, 220.0, 44100.0, 0.5f);
-    const auto out = h.render (input, 32, [&] (int start)
-    {
+    const auto out = h.render (input, 32, [&] (int start) {
         if (start == 8192)
             h.set ("On", 0.0f);
         if (start == 8192 + 384)
@@ -172,7 +170,8 @@ struct MixCase
     float mixPercent, dryGain, wetGain;
 };
 
-class ProcessorMix : public testing::TestWithParam<MixCase> {};
+class ProcessorMix : public testing::TestWithParam<MixCase>
+{};
 
 TEST_P (ProcessorMix, FollowsTheSineLaw)
 {
@@ -198,9 +197,11 @@ TEST_P (ProcessorMix, FollowsTheSineLaw)
     EXPECT_NEAR (out.getRMSLevel (0, (int) (0.65 * rate), 4410) / reference, c.wetGain, 0.01f);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, ProcessorMix,
                           testing::Values (MixCase { 0.0f, 1.0f, 0.0f }, MixCase { 30.0f, 0.891f, 0.454f },
                                            MixCase { 50.0f, 0.7071f, 0.7071f }, MixCase { 100.0f, 0.0f, 1.0f }));
+// clang-format on
 
 // Before the host has told the processor its rate there is nothing to size the feed by: a window
 // opened then switches it on, but every piece is dropped until prepareToPlay sizes it.

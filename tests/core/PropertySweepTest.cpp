@@ -61,10 +61,10 @@ struct Script
     Layout layout { 2, 2 };
     bool analyser = false;
     juce::AudioBuffer<float> input;
-    std::vector<Block> blocks;   // the first instance's blocks; one of them is the big one
-    std::vector<Block> pieces;   // the same timeline with the big block cut into host-sized pieces
+    std::vector<Block> blocks; // the first instance's blocks; one of them is the big one
+    std::vector<Block> pieces; // the same timeline with the big block cut into host-sized pieces
     int bigBlockStart = 0, bigBlockLength = 0;
-    bool decayCheck = false;     // the tail turns freeze off and feedback to at most 70 %
+    bool decayCheck = false; // the tail turns freeze off and feedback to at most 70 %
     std::vector<Action> tailActions;
     std::string summary;
 };
@@ -95,9 +95,7 @@ void writeSegment (juce::Random& r, float* out, int length, double rate)
             for (int i = 0; i < length; ++i)
                 out[i] = i % std::max (1, (int) (rate / hz)) == 0 ? level : 0.0f;
             break;
-        default:
-            std::fill (out, out + length, 0.0f);
-            break;
+        default: std::fill (out, out + length, 0.0f); break;
     }
 }
 
@@ -169,8 +167,8 @@ int hostBlockLength (juce::Random& r, int style, int fixed)
 {
     switch (style)
     {
-        case 0: return fixed;                                       // the announced size
-        case 1: return sweepBlockSizes[(size_t) r.nextInt (6)];     // anything, often larger
+        case 0: return fixed;                                   // the announced size
+        case 1: return sweepBlockSizes[(size_t) r.nextInt (6)]; // anything, often larger
         default: return r.nextInt (40) == 0 ? 0 : sweepBlockSizes[(size_t) r.nextInt (6)];
     }
 }
@@ -201,8 +199,9 @@ Script makeScript (int seed)
     // One big block somewhere in the middle, well clear of any automation before it (the bypass
     // fades and the drive's type change finish their per-piece steps first).
     s.bigBlockStart = length / 3 + r.nextInt (length / 4);
-    s.bigBlockLength = std::min (length - s.bigBlockStart,
-                                 std::max (s.blockSize + 1, s.blockSize * (1 + r.nextInt (3)) + r.nextInt (s.blockSize + 1)));
+    s.bigBlockLength =
+        std::min (length - s.bigBlockStart,
+                  std::max (s.blockSize + 1, s.blockSize * (1 + r.nextInt (3)) + r.nextInt (s.blockSize + 1)));
     s.bigBlockLength = std::min (s.bigBlockLength, std::max (200, (int) (0.1 * s.rate)));
     const int settle = (int) (0.03 * s.rate);
 
@@ -260,8 +259,7 @@ Script makeScript (int seed)
         cuts.push_back (at);
     std::sort (cuts.begin(), cuts.end());
 
-    auto addBlocks = [&] (std::vector<Block>& into, int from, int to)
-    {
+    auto addBlocks = [&] (std::vector<Block>& into, int from, int to) {
         for (int at = from; at < to;)
         {
             const int n = std::min (to - at, hostBlockLength (r, style, fixedHostBlock));
@@ -335,8 +333,7 @@ Script makeScript (int seed)
     s.decayCheck = r.nextInt (3) != 0;
     if (s.decayCheck)
     {
-        auto plain = [] (int index, float value)
-        {
+        auto plain = [] (int index, float value) {
             Action a;
             a.kind = Action::Kind::plain;
             a.index = index;
@@ -366,8 +363,7 @@ Script makeScript (int seed)
 class Player
 {
 public:
-    explicit Player (const Script& s)
-        : harness (s.rate, s.blockSize, s.layout.inputs, s.layout.outputs), rate (s.rate)
+    explicit Player (const Script& s) : harness (s.rate, s.blockSize, s.layout.inputs, s.layout.outputs), rate (s.rate)
     {
         harness.processor.setPlayHead (&head);
         envelope.stereo = s.layout.outputs == 2;
@@ -389,13 +385,12 @@ public:
                 harness.prepare (a.rate, a.blockSize);
                 rate = a.rate;
                 break;
-            case Action::Kind::tempo:
-                head.bpm = a.value;
-                break;
+            case Action::Kind::tempo: head.bpm = a.value; break;
             case Action::Kind::plain:
             {
                 auto* parameter = harness.processor.getParameters()[a.index];
-                parameter->setValueNotifyingHost (dynamic_cast<juce::RangedAudioParameter&> (*parameter).convertTo0to1 (a.value));
+                parameter->setValueNotifyingHost (
+                    dynamic_cast<juce::RangedAudioParameter&> (*parameter).convertTo0to1 (a.value));
                 break;
             }
         }
@@ -438,7 +433,10 @@ public:
         samplesSinceFrozen += length;
     }
 
-    float raw (int index) { return harness.processor.getTree().getRawParameterValue (paramId::all[(size_t) index])->load(); }
+    float raw (int index)
+    {
+        return harness.processor.getTree().getRawParameterValue (paramId::all[(size_t) index])->load();
+    }
 
     ProcessorHarness harness;
     TempoPlayHead head;
@@ -491,8 +489,7 @@ double bandRingSeconds (Player& p, double decibels)
 }
 
 class PropertySweep : public testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P (PropertySweep, FiniteBoundedDeterministicAndDecaying)
 {
@@ -512,8 +509,8 @@ TEST_P (PropertySweep, FiniteBoundedDeterministicAndDecaying)
             if (std::memcmp (a.getReadPointer (c) + i, b.getReadPointer (c) + i, sizeof (float)) != 0)
             {
                 ADD_FAILURE() << "renders differ first at channel " << c << ", sample " << i << " ("
-                              << (i < script.bigBlockStart ? "before" : "from") << " the big block): "
-                              << a.getSample (c, i) << " vs " << b.getSample (c, i);
+                              << (i < script.bigBlockStart ? "before" : "from")
+                              << " the big block): " << a.getSample (c, i) << " vs " << b.getSample (c, i);
                 c = a.getNumChannels();
                 break;
             }
@@ -526,8 +523,7 @@ TEST_P (PropertySweep, FiniteBoundedDeterministicAndDecaying)
     std::vector<Action> pending = script.tailActions;
     std::int64_t elapsed = 0, lastLoud = 0; // samples into the silence
 
-    auto playTail = [&] (int length)
-    {
+    auto playTail = [&] (int length) {
         for (int done = 0; done < length;)
         {
             const int hostBlock = script.blocks[(size_t) r.nextInt ((int) script.blocks.size())].length;
@@ -564,18 +560,20 @@ TEST_P (PropertySweep, FiniteBoundedDeterministicAndDecaying)
         const double drop = 120.0 + std::max (0.0, liftDb);
         const double perRead = fb > 0.0 ? -20.0 * std::log10 (fb) : 1000.0;
         const double reads = std::max (60.0, std::ceil (drop / perRead));
-        const double longestRead = 1.38 * first.harness.processor.getDelayLoop().getHistory().targetDelayMs.load() * 0.001;
+        const double longestRead =
+            1.38 * first.harness.processor.getDelayLoop().getHistory().targetDelayMs.load() * 0.001;
         const double ringDown = drop / 20.0 * std::log (10.0);
-        const double deadlineSeconds = 2.5 + reads * longestRead + ringDown * (0.15 + 0.045) + bandRingSeconds (first, drop);
+        const double deadlineSeconds =
+            2.5 + reads * longestRead + ringDown * (0.15 + 0.045) + bandRingSeconds (first, drop);
         const auto deadline = (std::int64_t) std::ceil (deadlineSeconds * first.rate);
         const auto confirm = (std::int64_t) (std::max (2.0 * longestRead, 0.25) * first.rate);
 
         while (elapsed - lastLoud < confirm && lastLoud <= deadline)
             playTail (chunk);
 
-        EXPECT_LE (lastLoud, deadline) << "still above -120 dBFS " << lastLoud / first.rate << " s into silence; deadline "
-                                       << deadlineSeconds << " s (feedback " << fb << ", longest read " << longestRead
-                                       << " s, lift " << liftDb << " dB)";
+        EXPECT_LE (lastLoud, deadline) << "still above -120 dBFS " << lastLoud / first.rate
+                                       << " s into silence; deadline " << deadlineSeconds << " s (feedback " << fb
+                                       << ", longest read " << longestRead << " s, lift " << liftDb << " dB)";
     }
 
     EXPECT_LT (first.firstNonFinite, 0) << "non-finite output at sample " << first.firstNonFinite;

@@ -35,8 +35,6 @@ juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
     return out.getMemoryBlock();
 }
 
-
-
 } // namespace
 
 // The replace rules, each case applied to a fresh processor whose Feedback is 80.
@@ -48,7 +46,8 @@ struct ReplaceCase
     float expected;
 };
 
-class StateReplace : public testing::TestWithParam<ReplaceCase> {};
+class StateReplace : public testing::TestWithParam<ReplaceCase>
+{};
 
 // Both ways in follow the same rules: the tree's replace (host restores) and the staged
 // application (presets, A/B, undo).
@@ -66,6 +65,7 @@ TEST_P (StateReplace, AppliesTheDocument)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, StateReplace, testing::Values (
     ReplaceCase { "missing child keeps value", [] { return documentWith ({ { "Mix", 50.0 } }); }, "Feedback", 80.0f },
     ReplaceCase { "child without value gives default", [] { return documentWith ({ { "Feedback", {} } }); }, "Feedback", 35.0f },
@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P (Table, StateReplace, testing::Values (
     ReplaceCase { "text value reads its leading number", [] { return documentWith ({ { "Mix", "64 percent" } }); }, "Mix", 64.0f },
     ReplaceCase { "NaN value keeps the current value", [] { return documentWith ({ { "Feedback", std::nan ("") } }); }, "Feedback", 80.0f },
     ReplaceCase { "infinite value clamps", [] { return documentWith ({ { "Peak1Freq", -std::numeric_limits<double>::infinity() } }); }, "Peak1Freq", 20.0f }));
+// clang-format on
 
 TEST (State, MissingChildIsAddedBackToTheDocument)
 {
@@ -109,7 +110,8 @@ TEST (State, InvalidInputKeepsValuesAndTheNextSaveStillHoldsThem)
         {},
         { 0 },
         { 0xff, 0xfe, 0x01, 0x02 },
-        std::vector<uint8_t> (static_cast<const uint8_t*> (good.getData()), static_cast<const uint8_t*> (good.getData()) + good.getSize() / 2),
+        std::vector<uint8_t> (static_cast<const uint8_t*> (good.getData()),
+                              static_cast<const uint8_t*> (good.getData()) + good.getSize() / 2),
     };
 
     for (const auto& bytes : inputs)
@@ -183,7 +185,8 @@ TEST (StagedState, EachChangedParameterMovesOnceAsOneEdit)
     Announcements mix (*tree.getParameter ("Mix")), feedback (*tree.getParameter ("Feedback")),
         delay (*tree.getParameter ("Delay"));
 
-    const auto document = documentWith ({ { "Mix", 30.0 }, { "Delay", 100.0 }, { "Feedback", 80.0 }, { "Delay", 400.0 } });
+    const auto document =
+        documentWith ({ { "Mix", 30.0 }, { "Delay", 100.0 }, { "Feedback", 80.0 }, { "Delay", 400.0 } });
     ASSERT_TRUE (state::applyStaged (tree, state::withValue (document, "Mix", 55.0)));
 
     EXPECT_TRUE (mix.values.empty() && mix.gestures.empty()) << "Mix was kept: it never moves";
@@ -208,7 +211,8 @@ TEST (StateReader, ReadsWhatTheFrameworkWrites)
     tree.setProperty ("yes", true, nullptr);
     tree.setProperty ("no", false, nullptr);
     tree.setProperty ("double", -2.5, nullptr);
-    tree.setProperty ("text", juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8")), nullptr);
+    tree.setProperty ("text", juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8")),
+                      nullptr);
     juce::Array<juce::var> array { 1, "two", 3.0 };
     tree.setProperty ("array", array, nullptr);
     tree.setProperty ("blob", juce::var (juce::MemoryBlock ("abc", 3)), nullptr);
@@ -239,7 +243,8 @@ struct MalformedCase
     std::vector<uint8_t> bytes;
 };
 
-class StateReaderMalformed : public testing::TestWithParam<MalformedCase> {};
+class StateReaderMalformed : public testing::TestWithParam<MalformedCase>
+{};
 
 TEST_P (StateReaderMalformed, GivesAnInvalidTree)
 {
@@ -247,6 +252,7 @@ TEST_P (StateReaderMalformed, GivesAnInvalidTree)
     EXPECT_FALSE (state::readTree (c.bytes.data(), c.bytes.size()).isValid()) << c.name;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, StateReaderMalformed, testing::Values (
     MalformedCase { "empty type", { 0, 0, 0 } },
     MalformedCase { "no terminator", { 'P', 'a', 'r' } },
@@ -280,6 +286,7 @@ INSTANTIATE_TEST_SUITE_P (Table, StateReaderMalformed, testing::Values (
     MalformedCase { "double declared four bytes", header ({ 1, 1, 'v', 0, 1, 5, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0 }) },
     MalformedCase { "true with a payload", header ({ 1, 1, 'v', 0, 1, 3, 2, 0, 0, 0 }) },
     MalformedCase { "array shorter than declared", header ({ 1, 1, 'a', 0, 1, 6, 7, 1, 1, 2, 2, 0, 0, 0, 0 }) }));
+// clang-format on
 
 TEST (StateReader, UnknownMarkerAndZeroLengthValuesReadAsEmpty)
 {
@@ -324,6 +331,7 @@ TEST (StateReader, EmptyTextValueAtTheEndOfTheData)
 // The last value wins and the name keeps its first place, as in the framework's own reader.
 TEST (StateReader, RepeatedNameKeepsItsPlaceAndTheLastValue)
 {
+    // clang-format off
     const auto bytes = header ({ 1, 6,
                                  'a', 0, 1, 6, 7, 1, 1, 1, 1, 8,
                                  'b', 0, 1, 1, 8,
@@ -332,6 +340,7 @@ TEST (StateReader, RepeatedNameKeepsItsPlaceAndTheLastValue)
                                  'b', 0, 1, 1, 8,
                                  'c', 0, 1, 5, 1, 2, 0, 0, 0,
                                  0 });
+    // clang-format on
     const auto tree = state::readTree (bytes.data(), bytes.size());
     ASSERT_TRUE (tree.isValid());
     ASSERT_EQ (tree.getNumProperties(), 3);
@@ -401,7 +410,8 @@ struct LimitCase
     std::function<juce::ValueTree()> within, beyond;
 };
 
-class StateReaderLimits : public testing::TestWithParam<LimitCase> {};
+class StateReaderLimits : public testing::TestWithParam<LimitCase>
+{};
 
 TEST_P (StateReaderLimits, RefusesADocumentPastTheLimitAndChangesNothing)
 {
@@ -423,6 +433,7 @@ TEST_P (StateReaderLimits, RefusesADocumentPastTheLimitAndChangesNothing)
     EXPECT_EQ (state::toBytes (processor.getTree()), documentBefore) << c.name;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, StateReaderLimits, testing::Values (
     LimitCase { "properties on one node", [] { return manyProperties (state::maxPropertiesPerNode); },
                 [] { return manyProperties (state::maxPropertiesPerNode + 1); } },
@@ -434,3 +445,4 @@ INSTANTIATE_TEST_SUITE_P (Table, StateReaderLimits, testing::Values (
                 [] { return families ((state::maxValues - 2) / 60 + 1, 0, 60); } },
     LimitCase { "bytes in all", [] { return longText (state::maxBytes - 100); },
                 [] { return longText (state::maxBytes); } }));
+// clang-format on

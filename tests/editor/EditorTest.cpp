@@ -20,10 +20,10 @@ struct EditorAccess
     {
         auto& e = editor;
         const std::pair<const char*, juce::Slider*> knobs[] = {
-            { "Wow", &e.wowKnob },         { "Wide", &e.wideKnob },       { "Noise", &e.noiseKnob },
-            { "Drive", &e.driveKnob },     { "Delay", &e.delayKnob },     { "Feedback", &e.feedbackKnob },
-            { "Pong", &e.pongKnob },       { "Random", &e.randomKnob },   { "Mix", &e.mixKnob },
-            { "Output", &e.outputKnob },   { "LowCut", &e.lowCutKnob },   { "HighCut", &e.highCutKnob },
+            { "Wow", &e.wowKnob },           { "Wide", &e.wideKnob },         { "Noise", &e.noiseKnob },
+            { "Drive", &e.driveKnob },       { "Delay", &e.delayKnob },       { "Feedback", &e.feedbackKnob },
+            { "Pong", &e.pongKnob },         { "Random", &e.randomKnob },     { "Mix", &e.mixKnob },
+            { "Output", &e.outputKnob },     { "LowCut", &e.lowCutKnob },     { "HighCut", &e.highCutKnob },
             { "BandGain", &e.bandGainKnob }, { "BandFreq", &e.bandFreqKnob }, { "BandQ", &e.bandQKnob },
         };
         for (auto [n, k] : knobs)
@@ -44,10 +44,12 @@ struct EditorAccess
     {
         auto& e = editor;
         const std::pair<const char*, juce::Component*> all[] = {
-            { "presets", &e.presetsButton }, { "previous", &e.previousPresetButton }, { "next", &e.nextPresetButton },
-            { "power", &e.powerButton },     { "sync", &e.syncButton },              { "freeze", &e.freezeButton },
-            { "tap", &e.tapButton },         { "eqOn", &e.eqOnButton },              { "bandOn", &e.bandOnButton },
-            { "display", &e.delayDisplay },  { "frame", &e.frame },                  { "cutEq", &e.cutEqLabel },
+            { "presets", &e.presetsButton }, { "previous", &e.previousPresetButton },
+            { "next", &e.nextPresetButton }, { "power", &e.powerButton },
+            { "sync", &e.syncButton },       { "freeze", &e.freezeButton },
+            { "tap", &e.tapButton },         { "eqOn", &e.eqOnButton },
+            { "bandOn", &e.bandOnButton },   { "display", &e.delayDisplay },
+            { "frame", &e.frame },           { "cutEq", &e.cutEqLabel },
         };
         for (auto [n, c] : all)
             if (name == n)
@@ -65,7 +67,10 @@ struct EditorAccess
     presets::PresetBrowser& browser() { return editor.browser; }
 
     // A key as the window's focused control receives it.
-    bool press (juce::Component& control, int keyCode) { return editor.keys.keyPressed (juce::KeyPress (keyCode), &control); }
+    bool press (juce::Component& control, int keyCode)
+    {
+        return editor.keys.keyPressed (juce::KeyPress (keyCode), &control);
+    }
 };
 
 namespace
@@ -98,7 +103,10 @@ protected:
 
     void tick() { editor->refreshControls(); }
 
-    juce::String valueText (const char* knob) { return access->knob (knob).getTextFromValue (access->knob (knob).getValue()); }
+    juce::String valueText (const char* knob)
+    {
+        return access->knob (knob).getTextFromValue (access->knob (knob).getValue());
+    }
 
     // A double-click as the framework delivers it to the window's listener, from the knob itself.
     void doubleClick (juce::Component& c)
@@ -127,10 +135,9 @@ TEST_F (EditorTest, LayoutAt900x600)
     EXPECT_FLOAT_EQ (access->look().labelFontHeight, 11.7f);
 
     const Placement table[] = {
-        { "Wow", { 31, 83, 89, 89 } },          { "Wide", { 131, 83, 89, 89 } },
-        { "Pong", { 680, 83, 89, 89 } },        { "Output", { 780, 83, 89, 89 } },
-        { "presets", { 337, 3, 225, 39 } },     { "previous", { 300, 6, 34, 33 } },
-        { "next", { 565, 6, 34, 33 } },         { "power", { 837, 6, 33, 33 } },
+        { "Wow", { 31, 83, 89, 89 } },     { "Wide", { 131, 83, 89, 89 } },    { "Pong", { 680, 83, 89, 89 } },
+        { "Output", { 780, 83, 89, 89 } }, { "presets", { 337, 3, 225, 39 } }, { "previous", { 300, 6, 34, 33 } },
+        { "next", { 565, 6, 34, 33 } },    { "power", { 837, 6, 33, 33 } },
     };
     for (const auto& p : table)
     {
@@ -160,7 +167,8 @@ TEST_F (EditorTest, EveryControlKeepsItsPlaceAtTheSmallestAndLargestSize)
 
         for (auto* child : editor->getChildren())
             if (child->isVisible())
-                EXPECT_TRUE (editor->getLocalBounds().contains (child->getBounds())) << child->getTitle() << child->getBounds().toString();
+                EXPECT_TRUE (editor->getLocalBounds().contains (child->getBounds()))
+                    << child->getTitle() << child->getBounds().toString();
 
         // Sizes scale with the width.
         EXPECT_NEAR (access->knob ("Wow").getWidth(), 0.8 * (w / 8), 1.0);
@@ -206,8 +214,9 @@ TEST_F (EditorTest, KnobsAndParametersFollowEachOther)
         float value;
         const char* text;
     };
-    for (auto c : { Case { "Drive", 0.0f, "OFF" }, Case { "Drive", 12.5f, "12.5 %" }, Case { "Random", 0.0f, "MODERNE" },
-                    Case { "Mix", 55.0f, "55 %" }, Case { "Output", -3.0f, "-3.0 dB" } })
+    for (auto c :
+         { Case { "Drive", 0.0f, "OFF" }, Case { "Drive", 12.5f, "12.5 %" }, Case { "Random", 0.0f, "MODERNE" },
+           Case { "Mix", 55.0f, "55 %" }, Case { "Output", -3.0f, "-3.0 dB" } })
     {
         SCOPED_TRACE (c.id);
         set (c.id, c.value);
@@ -228,8 +237,10 @@ TEST_F (EditorTest, TypeLabelsNameTheDriveAndNoiseInUse)
         const char* text;
         juce::uint32 colour;
     };
-    for (auto c : { Case { "DriveType", 0.0f, "Drive", "DRIVE", 0xffd2d3d3 }, Case { "DriveType", 3.0f, "Drive", "TAPE", 0xff20c858 },
-                    Case { "NoiseType", 0.0f, "Noise", "NOISE", 0xffd2d3d3 }, Case { "NoiseType", 1.0f, "Noise", "NOISE 2", 0xff20c858 } })
+    for (auto c : { Case { "DriveType", 0.0f, "Drive", "DRIVE", 0xffd2d3d3 },
+                    Case { "DriveType", 3.0f, "Drive", "TAPE", 0xff20c858 },
+                    Case { "NoiseType", 0.0f, "Noise", "NOISE", 0xffd2d3d3 },
+                    Case { "NoiseType", 1.0f, "Noise", "NOISE 2", 0xff20c858 } })
     {
         SCOPED_TRACE (c.text);
         set (c.id, c.type);
@@ -271,7 +282,8 @@ TEST_F (EditorTest, SyncRelabelsTheDelayKnobWithoutChangingTheDelay)
     set ("Sync", 1.0f);
     const auto delay = h.get ("Delay");
     EXPECT_EQ (access->label (access->knob ("Delay")).getText(), "SYNC DELAY");
-    EXPECT_EQ (access->label (access->knob ("Delay")).findColour (juce::Label::textColourId), juce::Colour (0xff20c858));
+    EXPECT_EQ (access->label (access->knob ("Delay")).findColour (juce::Label::textColourId),
+               juce::Colour (0xff20c858));
     EXPECT_EQ (valueText ("Delay"), "1/4");
 
     set ("Sync", 0.0f);
@@ -292,7 +304,8 @@ TEST_F (EditorTest, SyncRelabelsTheDelayKnobWithoutChangingTheDelay)
         knob.setValue (knob.proportionOfLengthToValue (i / 200.0));
         gui::pump();
         stops.insert (knob.getValue());
-        const auto engineIndex = syncIndexFromNormalised (h.processor.getTree().getParameter ("Delay")->convertTo0to1 (h.get ("Delay")));
+        const auto engineIndex =
+            syncIndexFromNormalised (h.processor.getTree().getParameter ("Delay")->convertTo0to1 (h.get ("Delay")));
         EXPECT_EQ (valueText ("Delay"), juce::String (syncDivisions[(size_t) engineIndex].name));
     }
     EXPECT_EQ (stops.size(), 14u);
@@ -689,9 +702,9 @@ TEST_F (EditorTest, KeyboardAndAccessibilityEditsReachTheParameters)
 TEST_F (EditorTest, KnobsAndButtonsTakeTheKeyboardInReadingOrder)
 {
     const std::vector<juce::String> readingOrder = {
-        "previous", "presets", "next", "power", "Wow", "Wide", "sync", "tap", "freeze", "Pong", "Output", "Delay",
-        "Feedback", "Noise", "Drive", "Random", "Mix", "eqOn", "LowCut", "HighCut", "BandGain", "bandOn", "BandQ",
-        "BandFreq",
+        "previous", "presets", "next",   "power",   "Wow",      "Wide",   "sync",  "tap",
+        "freeze",   "Pong",    "Output", "Delay",   "Feedback", "Noise",  "Drive", "Random",
+        "Mix",      "eqOn",    "LowCut", "HighCut", "BandGain", "bandOn", "BandQ", "BandFreq",
     };
 
     auto traverser = editor->createKeyboardFocusTraverser();
@@ -706,6 +719,7 @@ TEST_F (EditorTest, KnobsAndButtonsTakeTheKeyboardInReadingOrder)
 
     // Every knob and button of the window is in that order.
     for (auto* child : editor->getChildren())
-        if (child->isVisible() && (dynamic_cast<juce::Slider*> (child) != nullptr || dynamic_cast<juce::Button*> (child) != nullptr))
+        if (child->isVisible()
+            && (dynamic_cast<juce::Slider*> (child) != nullptr || dynamic_cast<juce::Button*> (child) != nullptr))
             EXPECT_NE (std::find (visited.begin(), visited.end(), child), visited.end()) << child->getTitle();
 }

@@ -35,15 +35,16 @@ juce::TextButton* presetsButton (juce::Component& editor)
     // The widest text button on the top row is PRESETS.
     juce::TextButton* widest = nullptr;
     for (auto* child : editor.getChildren())
-        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getY() < 60
-                                                                 && (widest == nullptr || b->getWidth() > widest->getWidth()))
+        if (auto* b = dynamic_cast<juce::TextButton*> (child);
+            b != nullptr && b->getY() < 60 && (widest == nullptr || b->getWidth() > widest->getWidth()))
             widest = b;
     return widest;
 }
 
 juce::KeyPress command (char key, bool shift = false)
 {
-    return juce::KeyPress (key, juce::ModifierKeys::commandModifier | (shift ? juce::ModifierKeys::shiftModifier : 0), 0);
+    return juce::KeyPress (key, juce::ModifierKeys::commandModifier | (shift ? juce::ModifierKeys::shiftModifier : 0),
+                           0);
 }
 } // namespace
 
@@ -57,7 +58,10 @@ protected:
         for (const auto& [name, delay] : { std::pair { "Zed", 300.0 }, std::pair { "My Sound", 250.0 } })
         {
             juce::ValueTree document ("Parameters");
-            document.appendChild (juce::ValueTree ("PARAM", {}).setProperty ("id", "Delay", nullptr).setProperty ("value", delay, nullptr), nullptr);
+            document.appendChild (juce::ValueTree ("PARAM", {})
+                                      .setProperty ("id", "Delay", nullptr)
+                                      .setProperty ("value", delay, nullptr),
+                                  nullptr);
             juce::MemoryOutputStream bytes;
             document.writeToStream (bytes);
             folder.getChildFile (juce::String (name) + ".mrv").replaceWithData (bytes.getData(), bytes.getDataSize());
@@ -93,7 +97,8 @@ TEST_F (PresetMenuTest, UserSectionFollowsTheFactoryList)
     EXPECT_EQ (texts[user + 3], "1 file skipped (not a readable preset)");
     for (const auto* name : { "Save", "Open folder", "Switch to B", "Copy A to B", "Copy B to A", "Undo", "Redo" })
         EXPECT_TRUE (texts.contains (name)) << name;
-    EXPECT_FALSE (itemNamed (menu, juce::String::fromUTF8 ("Rename\xe2\x80\xa6"))->isEnabled) << "no user preset in effect";
+    EXPECT_FALSE (itemNamed (menu, juce::String::fromUTF8 ("Rename\xe2\x80\xa6"))->isEnabled)
+        << "no user preset in effect";
 
     const auto myId = itemNamed (menu, "My Sound")->itemID;
     editor->makePresetMenuCallback() (myId);

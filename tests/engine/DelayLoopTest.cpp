@@ -28,8 +28,8 @@ void prepare (DelayLoop& loop, double rate, int channels, int blockSize = 512)
 }
 
 // Processes [start, end) of the buffer in place, in blocks as a host would hand them over.
-void render (DelayLoop& loop, juce::AudioBuffer<float>& buffer, int start, int end,
-             const DelayLoop::Settings& settings, float bpm = 120.0f, int blockSize = 512)
+void render (DelayLoop& loop, juce::AudioBuffer<float>& buffer, int start, int end, const DelayLoop::Settings& settings,
+             float bpm = 120.0f, int blockSize = 512)
 {
     juce::dsp::AudioBlock<float> all (buffer);
 
@@ -96,8 +96,7 @@ struct DelayTimeCase
 };
 
 class DelayLoopTime : public testing::TestWithParam<DelayTimeCase>
-{
-};
+{};
 
 TEST_P (DelayLoopTime, AnImpulseReturnsExactlyOneDelayLater)
 {
@@ -128,6 +127,7 @@ TEST_P (DelayLoopTime, AnImpulseReturnsExactlyOneDelayLater)
         EXPECT_FLOAT_EQ (out[arrival], 0.5f) << "a whole-sample delay reads the sample itself";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (
     DelayLoop, DelayLoopTime,
     testing::Values (
@@ -141,11 +141,11 @@ INSTANTIATE_TEST_SUITE_P (
         // "1/1" at 40 BPM asks for 6 s; the line allows (6 fs) / 1.38 samples, about 4.35 s.
         DelayTimeCase { "wholeNoteAt40BpmIsClamped", true, 20.0f, 1.0f, 40.0f, rate44k, 264600.0 / 1.38 }),
     [] (const auto& info) { return std::string (info.param.name); });
+// clang-format on
 
 //==============================================================================
 class DelayLoopFeedback : public testing::TestWithParam<float>
-{
-};
+{};
 
 TEST_P (DelayLoopFeedback, RepeatsDecayByTheFeedbackEachPeriod)
 {
@@ -228,12 +228,14 @@ TEST (DelayLoopPong, FullPongSendsTheMonoInputLeftAndAlternatesSides)
 
     // The right input enters the left side as its mono sum (0.25); left to right carries no gain,
     // right to left carries 0.5 squared; full pong lifts the image by sqrt 2.
-    struct Repeat { float left, right; };
+    struct Repeat
+    {
+        float left, right;
+    };
     const float lift = std::sqrt (2.0f);
-    const Repeat expected[] { { 0.25f * lift, 0.0f },
-                              { 0.0f, 0.25f * lift },
-                              { 0.0625f * lift, 0.0f },
-                              { 0.0f, 0.0625f * lift } };
+    const Repeat expected[] {
+        { 0.25f * lift, 0.0f }, { 0.0f, 0.25f * lift }, { 0.0625f * lift, 0.0f }, { 0.0f, 0.0625f * lift }
+    };
 
     for (int k = 0; k < 4; ++k)
     {
@@ -252,8 +254,7 @@ TEST (DelayLoopFreeze, HoldsTheLineIgnoresNewInputAndLetsGoOverAbout20ms)
     const int releaseAt = noiseFrom + 6 * period;
     const int length = releaseAt + 2 * period;
 
-    auto renderWith = [&] (bool noiseWhileFrozen)
-    {
+    auto renderWith = [&] (bool noiseWhileFrozen) {
         DelayLoop loop;
         prepare (loop, rate44k, 2);
 
@@ -290,8 +291,7 @@ TEST (DelayLoopFreeze, HoldsTheLineIgnoresNewInputAndLetsGoOverAbout20ms)
 
     // Released with no feedback and no input, the line fades with the 20 ms hold smoother, which
     // is heard one period later.
-    auto envelopeAfter = [&] (double ms)
-    {
+    auto envelopeAfter = [&] (double ms) {
         const int centre = releaseAt + period + (int) (ms * 44.1);
         return measure::amplitudeAt (out, centre - 44, 88, 1000.0, rate44k) / 0.3;
     };
@@ -311,8 +311,7 @@ struct GlideCase
 };
 
 class DelayLoopGlide : public testing::TestWithParam<GlideCase>
-{
-};
+{};
 
 TEST_P (DelayLoopGlide, TheReadDelayFollowsTwoCascadedLags)
 {
@@ -355,10 +354,12 @@ TEST_P (DelayLoopGlide, TheReadDelayFollowsTwoCascadedLags)
     EXPECT_GT (checkedInGlide, 10);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (DelayLoop, DelayLoopGlide,
                           testing::Values (GlideCase { "longer", 100.0f, 250.0f, 0.3 },
                                            GlideCase { "shorter", 250.0f, 100.0f, 0.175 }),
                           [] (const auto& info) { return std::string (info.param.name); });
+// clang-format on
 
 //==============================================================================
 struct RandomCase
@@ -368,8 +369,7 @@ struct RandomCase
 };
 
 class DelayLoopRandom : public testing::TestWithParam<RandomCase>
-{
-};
+{};
 
 TEST_P (DelayLoopRandom, OnlyRandomMovesTheReadAwayFromTheTarget)
 {
@@ -396,8 +396,10 @@ TEST_P (DelayLoopRandom, OnlyRandomMovesTheReadAwayFromTheTarget)
         EXPECT_LT (onTime, total / 2);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (DelayLoop, DelayLoopRandom,
                           testing::Values (RandomCase { 0.0f, true }, RandomCase { 30.0f, false }));
+// clang-format on
 
 //==============================================================================
 struct EqCase
@@ -407,8 +409,7 @@ struct EqCase
 };
 
 class DelayLoopEq : public testing::TestWithParam<EqCase>
-{
-};
+{};
 
 TEST_P (DelayLoopEq, TheCutsDarkenEveryRepeatOnlyWhileEqIsOn)
 {
@@ -433,16 +434,17 @@ TEST_P (DelayLoopEq, TheCutsDarkenEveryRepeatOnlyWhileEqIsOn)
     EXPECT_LE (ratio, c.highestRatio);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (DelayLoop, DelayLoopEq,
                           testing::Values (EqCase { true, 0.95, 1.05 }, EqCase { false, 0.0, 0.5 }));
+// clang-format on
 
 TEST (DelayLoopEq, SwitchingTheCutsBackInMakesNoClick)
 {
     const int switchAt = 22050;
     const int length = 44100;
 
-    auto renderWith = [&] (bool offAtFirst)
-    {
+    auto renderWith = [&] (bool offAtFirst) {
         DelayLoop loop;
         prepare (loop, rate44k, 2);
         auto buffer = tone (2, length, 1000.0, 0.3f);
@@ -477,8 +479,7 @@ struct HistoryCase
 };
 
 class DelayLoopHistory : public testing::TestWithParam<HistoryCase>
-{
-};
+{};
 
 TEST_P (DelayLoopHistory, OnePointOfLinePeaksEveryTwoAndAHalfMilliseconds)
 {
@@ -501,7 +502,8 @@ TEST_P (DelayLoopHistory, OnePointOfLinePeaksEveryTwoAndAHalfMilliseconds)
     EXPECT_EQ (loop.getHistory().pointsWritten.load(), points);
     EXPECT_EQ (loop.getHistory().writeIndex.load(), points);
 
-    render (loop, buffer, c.samplesPerPoint * points + c.samplesPerPoint - 1, c.samplesPerPoint * (points + 1), settings);
+    render (loop, buffer, c.samplesPerPoint * points + c.samplesPerPoint - 1, c.samplesPerPoint * (points + 1),
+            settings);
     EXPECT_EQ (loop.getHistory().pointsWritten.load(), points + 1);
 
     for (size_t p = 0; p < (size_t) points + 1; ++p)
@@ -516,9 +518,11 @@ TEST_P (DelayLoopHistory, OnePointOfLinePeaksEveryTwoAndAHalfMilliseconds)
     EXPECT_FLOAT_EQ (loop.getHistory().left[0].load(), 0.25f);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (DelayLoop, DelayLoopHistory,
                           testing::Values (HistoryCase { 44100.0, 110 }, HistoryCase { 48000.0, 120 },
                                            HistoryCase { 96000.0, 240 }, HistoryCase { 22050.0, 55 }));
+// clang-format on
 
 TEST (DelayLoopHistory, MonoHistoryRightEqualsLeft)
 {
@@ -552,8 +556,7 @@ TEST (DelayLoopBlocks, HowTheHostSplitsItsBlocksChangesNothing)
     const int changeAt = 7 * 512 * 5;
     const int length = 2 * 44100;
 
-    auto renderIn = [&] (int blockSize)
-    {
+    auto renderIn = [&] (int blockSize) {
         DelayLoop loop;
         prepare (loop, rate44k, 2, 512);
 

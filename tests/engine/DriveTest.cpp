@@ -31,8 +31,9 @@ juce::AudioBuffer<float> makeSignal (int numSamples, const std::function<float (
 
 juce::AudioBuffer<float> sine (int numSamples, double hz, float amplitude)
 {
-    return makeSignal (numSamples, [=] (int i)
-                       { return amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate); });
+    return makeSignal (numSamples, [=] (int i) {
+        return amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate);
+    });
 }
 
 // Renders in blocks; beforeBlock (block index) runs before each block, as the processor would.
@@ -73,7 +74,8 @@ TEST (Drive, ZeroIsTransparentOnceTheMixerHasRamped)
     DriveUnit drive;
     drive.prepare (stereoSpec());
 
-    const auto input = makeSignal (22050, [] (int i) { return 0.8f * (float) std::sin (0.05 * i) * (float) std::cos (0.0013 * i); });
+    const auto input =
+        makeSignal (22050, [] (int i) { return 0.8f * (float) std::sin (0.05 * i) * (float) std::cos (0.0013 * i); });
     auto output = input;
     render (drive, output, 0.0f);
 
@@ -102,11 +104,13 @@ struct PeakCase
     double curveLimit; // of the wave-shaping curve for large inputs
 };
 
-std::ostream& operator<< (std::ostream& os, const PeakCase& c) { return os << "type " << c.type; }
+std::ostream& operator<< (std::ostream& os, const PeakCase& c)
+{
+    return os << "type " << c.type;
+}
 
 class DrivePeak : public testing::TestWithParam<PeakCase>
-{
-};
+{};
 } // namespace
 
 TEST_P (DrivePeak, LoudInputPeaksAtTheCurveLimitAfterPostGain)
@@ -124,12 +128,14 @@ TEST_P (DrivePeak, LoudInputPeaksAtTheCurveLimitAfterPostGain)
     EXPECT_NEAR (peak, postGain * curveLimit, 0.01 * postGain * curveLimit) << "type " << type;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Drive, DrivePeak,
                           testing::Values (PeakCase { 0, 1.0 },
                                            PeakCase { 1, 3.7182817 / 1.7182817 },
                                            PeakCase { 2, (juce::MathConstants<double>::halfPi) / 0.95054686 },
                                            PeakCase { 3, 1.0 / 0.9816844 },
                                            PeakCase { 4, 1.0 }));
+// clang-format on
 
 TEST (Drive, TypeSwitchBlendsOver20msFromTheNextBlock)
 {
@@ -148,11 +154,10 @@ TEST (Drive, TypeSwitchBlendsOver20msFromTheNextBlock)
     DriveUnit switching;
     switching.prepare (stereoSpec());
     auto output = dc;
-    render (switching, output, 100.0f, [&] (int index)
-            {
-                if (index == requestBlock)
-                    switching.requestType (4);
-            });
+    render (switching, output, 100.0f, [&] (int index) {
+        if (index == requestBlock)
+            switching.requestType (4);
+    });
 
     // The block in which the change is seen still runs the old type.
     for (int i = 0; i < fadeStart; ++i)
@@ -184,27 +189,27 @@ struct ToneCase
     double cutoffHz;
 };
 
-std::ostream& operator<< (std::ostream& os, const ToneCase& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const ToneCase& c)
+{
+    return os << c.name;
+}
 
 class DriveTone : public testing::TestWithParam<ToneCase>
-{
-};
+{};
 } // namespace
 
 TEST_P (DriveTone, ToneFilterIsThreeDecibelsDownAtItsCutoff)
 {
     const auto& param = GetParam();
 
-    auto responseAt = [&] (double hz)
-    {
+    auto responseAt = [&] (double hz) {
         DriveUnit drive;
         drive.prepare (stereoSpec());
         auto settle = sine (blockSize * 12, hz, 1.0e-4f);
-        render (drive, settle, 100.0f, [&] (int index)
-                {
-                    if (index < (int) param.typeChanges.size())
-                        drive.requestType (param.typeChanges[(size_t) index]);
-                });
+        render (drive, settle, 100.0f, [&] (int index) {
+            if (index < (int) param.typeChanges.size())
+                drive.requestType (param.typeChanges[(size_t) index]);
+        });
 
         auto measured = sine (4410 * 3, hz, 1.0e-4f);
         render (drive, measured, 100.0f);
@@ -215,11 +220,13 @@ TEST_P (DriveTone, ToneFilterIsThreeDecibelsDownAtItsCutoff)
     EXPECT_NEAR (dB, -3.01, 0.1) << param.name;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Drive, DriveTone,
                           testing::Values (ToneCase { "never changed", {}, 8000.0 },
                                            ToneCase { "back to type 0", { 1, 0 }, 10000.0 },
                                            ToneCase { "tape", { 3 }, 6000.0 },
                                            ToneCase { "fuzz", { 4 }, 4000.0 }));
+// clang-format on
 
 TEST (Drive, TypeRequestsTakeTheIntegerTypeAndMapOutOfRangeToZero)
 {

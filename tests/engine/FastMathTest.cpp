@@ -17,8 +17,7 @@ namespace
 // Distance between two floats in representable steps; 0 when equal (also +0 and -0).
 int64_t floatSteps (float a, float b)
 {
-    const auto ordered = [] (float f)
-    {
+    const auto ordered = [] (float f) {
         int32_t bits;
         std::memcpy (&bits, &f, sizeof (bits));
         return bits < 0 ? (int64_t) std::numeric_limits<int32_t>::min() - bits : (int64_t) bits;
@@ -31,11 +30,12 @@ struct OracleCase
     const char* name;
     std::function<double (double)> kernel;
     double (*library) (double);
-    double from, to;        // the engine's arguments
-    int64_t maxFloatSteps;  // largest difference allowed anywhere in the range
+    double from, to;       // the engine's arguments
+    int64_t maxFloatSteps; // largest difference allowed anywhere in the range
 };
 
-class FastMathOracle : public testing::TestWithParam<OracleCase> {};
+class FastMathOracle : public testing::TestWithParam<OracleCase>
+{};
 
 TEST_P (FastMathOracle, StaysWithinItsErrorOfTheLibrary)
 {
@@ -75,6 +75,7 @@ double sineInLanes (double x)
 
 // The drive feeds tanh 1.5 times the driven sample, which the pre-gain takes far past the clamp;
 // the wow's phases stay in [0, 2 pi).
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, FastMathOracle, testing::Values (
     OracleCase { "tanh", [] (double x) { return fastmath::tanh (x); }, &std::tanh, -20.0, 20.0, 1 },
     OracleCase { "tanhNearZero", [] (double x) { return fastmath::tanh (x); }, &std::tanh, -1.0e-3, 1.0e-3, 1 },
@@ -84,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P (Table, FastMathOracle, testing::Values (
     OracleCase { "sin", [] (double x) { return fastmath::sin (x); }, &std::sin, 0.0, 2.0 * juce::MathConstants<double>::pi, 1 },
     OracleCase { "sinInLanes", &sineInLanes, &std::sin, 0.0, 2.0 * juce::MathConstants<double>::pi, 1 }),
     [] (const auto& info) { return std::string (info.param.name); });
+// clang-format on
 
 // The two forms of each kernel give the same bits, so the engine's stereo and mono paths agree.
 TEST (FastMath, LanesGiveTheScalarBits)
@@ -99,13 +101,13 @@ TEST (FastMath, LanesGiveTheScalarBits)
         ASSERT_EQ (sinA, fastmath::sin (a)) << a;
         ASSERT_EQ (sinB, fastmath::sin (b)) << b;
 
-       #if MORVANE_FAST_MATH_SSE2
+#if MORVANE_FAST_MATH_SSE2
         const double x = (random.nextDouble() - 0.5) * 40.0, y = (random.nextDouble() - 0.5) * 40.0;
         alignas (16) double lanes[2];
         _mm_store_pd (lanes, fastmath::tanh (_mm_set_pd (y, x)));
         ASSERT_EQ (lanes[0], fastmath::tanh (x)) << x;
         ASSERT_EQ (lanes[1], fastmath::tanh (y)) << y;
-       #endif
+#endif
     }
 }
 
@@ -121,12 +123,12 @@ TEST (FastMath, InfinitiesAndNaN)
     EXPECT_EQ ((float) fastmath::tanh (nan), 1.0f);
     EXPECT_EQ ((float) fastmath::tanh (-nan), -1.0f);
 
-   #if MORVANE_FAST_MATH_SSE2
+#if MORVANE_FAST_MATH_SSE2
     alignas (16) double lanes[2];
     _mm_store_pd (lanes, fastmath::tanh (_mm_set_pd (nan, -inf)));
     EXPECT_EQ (lanes[0], fastmath::tanh (-inf));
     EXPECT_EQ (lanes[1], fastmath::tanh (nan));
-   #endif
+#endif
 
     for (const double x : { nan, inf, -inf })
     {

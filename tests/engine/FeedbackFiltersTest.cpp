@@ -51,8 +51,7 @@ struct CutCase
 };
 
 class FeedbackFilterResponse : public testing::TestWithParam<CutCase>
-{
-};
+{};
 
 TEST_P (FeedbackFilterResponse, GainAtFrequency)
 {
@@ -68,6 +67,7 @@ TEST_P (FeedbackFilterResponse, GainAtFrequency)
     EXPECT_NEAR (gainDb, c.expectDb, c.toleranceDb);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (
     FeedbackFilter, FeedbackFilterResponse,
     testing::Values (CutCase { "lowCutAtCutoff", 150.0f, 8000.0f, 150.0, -3.01, 0.05 },
@@ -79,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P (
                      CutCase { "lowCutFloorsAt5Hz", 2.0f, 22000.0f, 5.0, -3.01, 0.05 },
                      CutCase { "highCutCeilsAt045Fs", 10.0f, 22000.0f, 19845.0, -3.01, 0.05 }),
     [] (const auto& info) { return std::string (info.param.name); });
+// clang-format on
 
 //==============================================================================
 class FeedbackFilterGlide : public testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P (FeedbackFilterGlide, LowCutGlidesInLogFrequencyOver50msWhateverTheBlockSize)
 {
@@ -98,8 +98,7 @@ TEST_P (FeedbackFilterGlide, LowCutGlidesInLogFrequencyOver50msWhateverTheBlockS
     rig.run (x, changeAt, length, 1500.0f, 22000.0f, blockSize);
 
     // A tone at the geometric middle sits at the cutoff, 3 dB down, half-way through the glide.
-    auto gainDbAfter = [&] (double ms)
-    {
+    auto gainDbAfter = [&] (double ms) {
         const int centre = changeAt + (int) (ms * 44.1);
         return measure::toDb (measure::amplitudeAt (x.data(), centre - 93, 186, middleHz, rate44k) / 0.5);
     };

@@ -27,8 +27,7 @@ juce::AudioBuffer<float> recording (int numChannels, int numSamples, const std::
 // Noise-like recordings: stereo, mono, and mono again, long enough for a loop at 44.1 kHz.
 std::shared_ptr<NoiseLibrary> syntheticLibrary()
 {
-    auto hash = [] (int ch, int i)
-    {
+    auto hash = [] (int ch, int i) {
         auto x = (juce::uint32) (i * 2654435761u + (juce::uint32) ch * 40503u + 12345u);
         x ^= x >> 15;
         x *= 2246822519u;
@@ -120,11 +119,13 @@ struct LevelCase
     double expectedRms; // of the added white noise on a full-scale input
 };
 
-std::ostream& operator<< (std::ostream& os, const LevelCase& c) { return os << c.noisePercent << " %"; }
+std::ostream& operator<< (std::ostream& os, const LevelCase& c)
+{
+    return os << c.noisePercent << " %";
+}
 
 class NoiseLevel : public testing::TestWithParam<LevelCase>
-{
-};
+{};
 } // namespace
 
 TEST_P (NoiseLevel, WhiteNoiseFollowsAFullScaleInput)
@@ -141,8 +142,10 @@ TEST_P (NoiseLevel, WhiteNoiseFollowsAFullScaleInput)
         EXPECT_NEAR (rms (added (buffer, ch, 1.0f), 2205), expectedRms, 0.02 * expectedRms) << percent << " " << ch;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (NoiseBed, NoiseLevel,
                           testing::Values (LevelCase { 100.0f, 0.00894 }, LevelCase { 50.0f, 0.002235 }));
+// clang-format on
 
 TEST (NoiseBed, MonoRecordingGivesSidesHalfALoopApart)
 {
@@ -188,7 +191,8 @@ TEST (NoiseBed, StereoRecordingKeepsItsChannels)
         const auto noise = added (buffer, ch, 1.0f);
 
         for (int i = 30000; i < 40000; ++i)
-            ASSERT_NEAR (noise[(size_t) i], 0.0894 * loop.getSample (ch, i % loop.getNumSamples()), 1.0e-5) << ch << " " << i;
+            ASSERT_NEAR (noise[(size_t) i], 0.0894 * loop.getSample (ch, i % loop.getNumSamples()), 1.0e-5)
+                << ch << " " << i;
     }
 }
 
@@ -230,8 +234,9 @@ TEST (NoiseBed, TypeChangeFadesOutThenIn)
     // Well past the loops' blended first half second.
     constexpr int blockSize = 441, switchBlock = 60;
     auto buffer = constant (1, blockSize * 70, 1.0f);
-    render (bed, buffer, blockSize, [] (int index)
-            { return std::pair<float, float> { 100.0f, index < switchBlock ? 1.0f : 3.0f }; });
+    render (bed, buffer, blockSize, [] (int index) {
+        return std::pair<float, float> { 100.0f, index < switchBlock ? 1.0f : 3.0f };
+    });
 
     const auto noise = added (buffer, 0, 1.0f);
     const int s = switchBlock * blockSize;
@@ -239,8 +244,8 @@ TEST (NoiseBed, TypeChangeFadesOutThenIn)
     EXPECT_NEAR (full, 0.5 * 0.0894, 1.0e-4);
 
     // 10 ms (441 samples) down, then 10 ms up with the other recording (within about a sample).
-    const std::pair<int, double> expected[] = { { 0, 1.0 }, { 220, 0.5 }, { 440, 0.0 }, { 661, -0.5 },
-                                                { 884, -1.0 }, { 2000, -1.0 } };
+    const std::pair<int, double> expected[] = { { 0, 1.0 },    { 220, 0.5 },  { 440, 0.0 },
+                                                { 661, -0.5 }, { 884, -1.0 }, { 2000, -1.0 } };
 
     for (const auto& [offset, fraction] : expected)
         EXPECT_NEAR (noise[(size_t) (s + offset)], fraction * full, 0.006 * full) << offset;
@@ -259,7 +264,8 @@ TEST (NoiseBed, LoopWrapsWithoutASeam)
     double largestStep = 0.0;
 
     for (int j = 0; j < length; ++j)
-        largestStep = std::max (largestStep, (double) std::abs (loop.getSample (0, (j + 1) % length) - loop.getSample (0, j)));
+        largestStep =
+            std::max (largestStep, (double) std::abs (loop.getSample (0, (j + 1) % length) - loop.getSample (0, j)));
 
     EXPECT_LT (largestStep, 1.5 * 0.0123);
 }
@@ -268,7 +274,8 @@ TEST (NoiseBed, UnreadableOrShortRecordingsLeaveTheirTypeSilent)
 {
     const char garbage[] = "this is not an mp3 file, only some text that a decoder has to refuse";
     NoiseLibrary::EncodedRecording unreadable { garbage, sizeof (garbage) };
-    const auto library = std::make_shared<NoiseLibrary> (std::array<NoiseLibrary::EncodedRecording, 3> { unreadable, unreadable, {} });
+    const auto library =
+        std::make_shared<NoiseLibrary> (std::array<NoiseLibrary::EncodedRecording, 3> { unreadable, unreadable, {} });
 
     // Just shorter than two half-second fades plus the margins.
     Recordings tooShort;

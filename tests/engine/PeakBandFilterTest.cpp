@@ -63,8 +63,7 @@ struct ResponseCase
 };
 
 class PeakBandResponse : public testing::TestWithParam<ResponseCase>
-{
-};
+{};
 
 TEST_P (PeakBandResponse, GainAtFrequency)
 {
@@ -78,17 +77,20 @@ TEST_P (PeakBandResponse, GainAtFrequency)
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        const double gain = measure::amplitudeAt (buffer.getReadPointer (ch), length / 2, length / 2, c.hz, rate44k) / 0.25;
+        const double gain =
+            measure::amplitudeAt (buffer.getReadPointer (ch), length / 2, length / 2, c.hz, rate44k) / 0.25;
         EXPECT_NEAR (measure::toDb (gain), c.expectDb, 0.02) << "channel " << ch;
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (PeakBand, PeakBandResponse,
                           testing::Values (ResponseCase { { true, 1000.0f, 12.0f, 1.0f }, 1000.0, 12.0 },
                                            ResponseCase { { true, 1000.0f, 12.0f, 1.0f }, 2000.0, 3.925 },
                                            ResponseCase { { true, 1000.0f, 12.0f, 1.0f }, 100.0, 0.161 },
                                            ResponseCase { { true, 1000.0f, -12.0f, 1.0f }, 1000.0, -12.0 },
                                            ResponseCase { { true, 5000.0f, 6.0f, 2.0f }, 5000.0, 6.0 }));
+// clang-format on
 
 TEST (PeakBandResponse, AGainFarBelowMinus100dBStaysFinite)
 {
@@ -102,7 +104,8 @@ TEST (PeakBandResponse, AGainFarBelowMinus100dBStaysFinite)
     for (int i = 0; i < length; ++i)
         ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << i;
 
-    const double gain = measure::amplitudeAt (buffer.getReadPointer (0), length / 2, length / 2, 1000.0, rate44k) / 0.25;
+    const double gain =
+        measure::amplitudeAt (buffer.getReadPointer (0), length / 2, length / 2, 1000.0, rate44k) / 0.25;
     EXPECT_LT (measure::toDb (gain), -60.0);
 }
 
@@ -114,8 +117,7 @@ struct ActivityCase
 };
 
 class PeakBandActivity : public testing::TestWithParam<ActivityCase>
-{
-};
+{};
 
 TEST_P (PeakBandActivity, ABandIsHeardOnlyWhenOnWithAGain)
 {
@@ -136,12 +138,14 @@ TEST_P (PeakBandActivity, ABandIsHeardOnlyWhenOnWithAGain)
     EXPECT_EQ (identical (output, input), ! c.active) << "an inactive band passes the signal bit for bit";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (PeakBand, PeakBandActivity,
                           testing::Values (ActivityCase { { true, 800.0f, 0.0f, 0.8f }, false },
                                            ActivityCase { { false, 800.0f, 0.0f, 0.8f }, false },
                                            ActivityCase { { false, 800.0f, 6.0f, 0.8f }, false },
                                            ActivityCase { { true, 800.0f, 6.0f, 0.8f }, true },
                                            ActivityCase { { true, 800.0f, -0.01f, 0.8f }, true }));
+// clang-format on
 
 TEST (PeakBandActivity, ASwitchedOffBandFadesOutThenPassesTheSignalUntouched)
 {
@@ -166,8 +170,7 @@ struct ChangeCase
 };
 
 class PeakBandChange : public testing::TestWithParam<ChangeCase>
-{
-};
+{};
 
 TEST_P (PeakBandChange, MakesNoClick)
 {
@@ -192,6 +195,7 @@ TEST_P (PeakBandChange, MakesNoClick)
     EXPECT_LT (measure::largestBend (out, changeAt - 100, length), amplitude * w * w * 1.4f);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (
     PeakBand, PeakBandChange,
     testing::Values (ChangeCase { "switchedOn", { false, 300.0f, 12.0f, 2.0f }, { true, 300.0f, 12.0f, 2.0f } },
@@ -202,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P (
                      ChangeCase { "frequencyJump", { true, 300.0f, 12.0f, 2.0f }, { true, 3000.0f, 12.0f, 2.0f } },
                      ChangeCase { "qJump", { true, 600.0f, 12.0f, 6.0f }, { true, 600.0f, 12.0f, 0.3f } }),
     [] (const auto& info) { return std::string (info.param.name); });
+// clang-format on
 
 //==============================================================================
 TEST (PeakBandAutomation, SweepsSmoothlyAndTheSameInAnyBlockSize)
@@ -211,8 +216,7 @@ TEST (PeakBandAutomation, SweepsSmoothlyAndTheSameInAnyBlockSize)
     const double hz = 1000.0;
     const auto input = stereoSine (length, hz, 0.25f);
 
-    auto renderIn = [&] (int blockSize)
-    {
+    auto renderIn = [&] (int blockSize) {
         PeakBandFilter band;
         prepare (band);
         auto buffer = input;

@@ -103,11 +103,13 @@ struct WidthCase
     double minSideToMid, maxSideToMid; // RMS of (L - R) over RMS of (L + R)
 };
 
-std::ostream& operator<< (std::ostream& os, const WidthCase& c) { return os << c.hz << " Hz"; }
+std::ostream& operator<< (std::ostream& os, const WidthCase& c)
+{
+    return os << c.hz << " Hz";
+}
 
 class WidenerBand : public testing::TestWithParam<WidthCase>
-{
-};
+{};
 } // namespace
 
 // The side is 0.8 times the high-passed mid, so L - R reaches 0.8 of L + R where the high-pass
@@ -134,10 +136,12 @@ TEST_P (WidenerBand, LowsStayCentred)
     EXPECT_LT (ratio, highest) << hz;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Widener, WidenerBand,
                           testing::Values (WidthCase { 30.0, 0.1, 0.2 },
                                            WidthCase { 150.0, 0.5, 0.62 },
                                            WidthCase { 2000.0, 0.76, 0.81 }));
+// clang-format on
 
 TEST (Widener, MonoBlockIsLeftAlone)
 {

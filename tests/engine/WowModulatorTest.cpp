@@ -153,12 +153,11 @@ TEST (WowModulator, DepthRisesWithHalfSecondTimeConstant)
     const auto raisedDelay = trackDelay (raisedOut.getReadPointer (0), numSamples, 0, 0.0);
 
     // The two renders cross zero at different times: compare their delays at the same moments.
-    auto delayAt = [] (const std::vector<DelayPoint>& points, double seconds)
-    {
+    auto delayAt = [] (const std::vector<DelayPoint>& points, double seconds) {
         for (size_t k = 0; k + 1 < points.size(); ++k)
             if (points[k + 1].seconds >= seconds)
-                return juce::jmap (seconds, points[k].seconds, points[k + 1].seconds,
-                                   points[k].delaySamples, points[k + 1].delaySamples);
+                return juce::jmap (seconds, points[k].seconds, points[k + 1].seconds, points[k].delaySamples,
+                                   points[k + 1].delaySamples);
 
         ADD_FAILURE() << "no crossing after " << seconds << " s";
         return 0.0;

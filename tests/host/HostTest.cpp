@@ -29,8 +29,9 @@ juce::File lv2Bundle()
 
 juce::String vst3Bundle()
 {
-    return bundleUnderTest ("MORVANE_TEST_VST3",
-                            juce::File (MORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName());
+    return bundleUnderTest (
+        "MORVANE_TEST_VST3",
+        juce::File (MORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName());
 }
 
 struct Bundle
@@ -66,8 +67,8 @@ protected:
                 continue;
 
             if (juce::String (GetParam().format) == "LV2")
-                format->searchPathsForPlugins (juce::FileSearchPath (lv2Bundle().getParentDirectory().getFullPathName()),
-                                               false, false);
+                format->searchPathsForPlugins (
+                    juce::FileSearchPath (lv2Bundle().getParentDirectory().getFullPathName()), false, false);
 
             format->findAllTypesForFile (found, GetParam().identifier);
         }
@@ -169,7 +170,8 @@ using Settings = std::vector<std::pair<const char*, float>>;
 
 // Sets each named parameter to its plain value on the hosted bundle (in its format's normalisation)
 // and on the reference processor.
-void setOnBoth (juce::AudioPluginInstance& plugin, MorvaneProcessor& reference, const char* format, const Settings& settings)
+void setOnBoth (juce::AudioPluginInstance& plugin, MorvaneProcessor& reference, const char* format,
+                const Settings& settings)
 {
     for (const auto& [name, plain] : settings)
     {
@@ -209,7 +211,8 @@ TEST_P (HostedBundle, ListsTheParametersInOrderWithTheirTexts)
             auto& reference = *dynamic_cast<juce::RangedAudioParameter*> (expected[i]);
             const auto expectedPlain = reference.convertFrom0to1 (reference.getValue());
             EXPECT_NEAR (plainOf (GetParam().format, reference, match->getValue()), expectedPlain,
-                         1.0e-3f * std::max (1.0f, std::abs (expectedPlain))) << name;
+                         1.0e-3f * std::max (1.0f, std::abs (expectedPlain)))
+                << name;
         }
     }
 }
@@ -228,7 +231,8 @@ TEST_P (HostedBundle, DescribesItselfWithVendorVersionAndCategory)
     if (juce::String (GetParam().format) == "VST3")
     {
         EXPECT_EQ (description.version, MORVANE_VERSION_STRING);
-        EXPECT_TRUE (description.category.contains ("Fx") && description.category.contains ("Delay")) << description.category;
+        EXPECT_TRUE (description.category.contains ("Fx") && description.category.contains ("Delay"))
+            << description.category;
     }
 }
 
@@ -236,15 +240,17 @@ TEST_P (HostedBundle, ChangedSettingsSurviveTheWrappersStateRoundTrip)
 {
     const auto* format = GetParam().format;
     MorvaneProcessor reference;
-    const std::pair<const char*, float> changes[] = { { "FEEDBACK", 90.0f }, { "MIX", 64.0f }, { "PEAK 2 GAIN", -12.0f },
-                                                     { "SYNC", 0.0f }, { "DELAY", 375.0f } };
+    const std::pair<const char*, float> changes[] = {
+        { "FEEDBACK", 90.0f }, { "MIX", 64.0f }, { "PEAK 2 GAIN", -12.0f }, { "SYNC", 0.0f }, { "DELAY", 375.0f }
+    };
     juce::MemoryBlock saved;
     {
         auto plugin = load();
         ASSERT_NE (plugin, nullptr);
 
         for (const auto& [name, plain] : changes)
-            findParameter (*plugin, name)->setValueNotifyingHost (normalisedFor (format, referenceParameter (reference, name), plain));
+            findParameter (*plugin, name)
+                ->setValueNotifyingHost (normalisedFor (format, referenceParameter (reference, name), plain));
 
         // An LV2 host delivers parameter changes with the next audio run.
         renderThrough (*plugin, signals::silence (2, 512), 48000.0, 256);
@@ -254,7 +260,6 @@ TEST_P (HostedBundle, ChangedSettingsSurviveTheWrappersStateRoundTrip)
     auto reopened = load();
     ASSERT_NE (reopened, nullptr);
     reopened->setStateInformation (saved.getData(), (int) saved.getSize());
-
 
     // The reopened instance must sound like a processor holding the changed settings.
     ProcessorHarness expected (48000.0, 256);
@@ -294,7 +299,11 @@ TEST_P (HostedBundle, FactoryPresetsAreTheProgramsAndApplyAsInTheWindow)
     }
 
     // LV2 hosts list presets in an order of their own.
-    auto sortedIfLv2 = [vst3] (juce::StringArray names) { if (! vst3) names.sort (false); return names; };
+    auto sortedIfLv2 = [vst3] (juce::StringArray names) {
+        if (! vst3)
+            names.sort (false);
+        return names;
+    };
     EXPECT_EQ (sortedIfLv2 (listed), sortedIfLv2 (expectedNames));
 
     if (vst3)
@@ -330,8 +339,14 @@ TEST_P (HostedBundle, ProcessesLikeTheRenderer)
     ProcessorHarness reference (rate, block);
 
     setOnBoth (*plugin, reference.processor, GetParam().format,
-               { { "FEEDBACK", 72.0f }, { "MIX", 50.0f }, { "DRIVE", 40.0f }, { "WOW", 30.0f }, { "SYNC", 0.0f },
-                 { "DELAY", 120.0f }, { "PONG", 50.0f }, { "PEAK 2 GAIN", 6.0f } });
+               { { "FEEDBACK", 72.0f },
+                 { "MIX", 50.0f },
+                 { "DRIVE", 40.0f },
+                 { "WOW", 30.0f },
+                 { "SYNC", 0.0f },
+                 { "DELAY", 120.0f },
+                 { "PONG", 50.0f },
+                 { "PEAK 2 GAIN", 6.0f } });
 
     const auto input = signals::noise (2, (int) rate, 17, 0.3f);
     const auto hosted = renderThrough (*plugin, input, rate, block);
@@ -421,12 +436,11 @@ TEST_P (HostedBundle, NaNFromTheHostChangesNothingHeard)
 
     ProcessorHarness reference (rate, block);
     const Settings settings { { "WIDE", 60.0f }, { "MIX", 50.0f }, { "DRIVE", 40.0f }, { "OUTPUT", -3.0f },
-                              { "WOW", 30.0f }, { "SYNC", 0.0f }, { "DELAY", 120.0f } };
+                              { "WOW", 30.0f },  { "SYNC", 0.0f }, { "DELAY", 120.0f } };
     setOnBoth (*plugin, reference.processor, GetParam().format, settings);
 
     const auto input = signals::noise (2, 24000, 23, 0.3f);
-    const auto hosted = renderThrough (*plugin, input, rate, block, [&] (int start)
-    {
+    const auto hosted = renderThrough (*plugin, input, rate, block, [&] (int start) {
         if (start == 16 * block)
             for (const auto& [name, plain] : settings)
                 findParameter (*plugin, name)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
@@ -441,6 +455,8 @@ TEST_P (HostedBundle, NaNFromTheHostChangesNothingHeard)
             EXPECT_FALSE (findParameter (*plugin, name)->getCurrentValueAsText().containsIgnoreCase ("nan")) << name;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Formats, HostedBundle,
                           testing::Values (Bundle { "VST3", vst3Bundle() }, Bundle { "LV2", MORVANE_LV2_URI }),
                           [] (const auto& info) { return std::string (info.param.format); });
+// clang-format on

@@ -24,7 +24,10 @@ juce::Array<juce::File> sources()
 
 // The presets as the running binary finds them: beside the test executable, the same relative
 // place as inside a plug-in bundle.
-juce::Array<juce::File> shipped() { return presets::scanFolder (presets::factoryFolder()); }
+juce::Array<juce::File> shipped()
+{
+    return presets::scanFolder (presets::factoryFolder());
+}
 
 std::vector<juce::File> shippedList()
 {
@@ -65,17 +68,21 @@ juce::AudioBuffer<float> phrase (double rate, int length)
     juce::AudioBuffer<float> b (2, length);
     b.clear();
 
-    struct Note { double start, hz; };
-    for (const auto& note : { Note { 0.0, 196.0 }, Note { 0.4, 293.7 }, Note { 0.8, 392.0 },
-                              Note { 1.6, 220.0 }, Note { 1.6, 329.6 } })
+    struct Note
+    {
+        double start, hz;
+    };
+    for (const auto& note :
+         { Note { 0.0, 196.0 }, Note { 0.4, 293.7 }, Note { 0.8, 392.0 }, Note { 1.6, 220.0 }, Note { 1.6, 329.6 } })
     {
         const auto first = (int) (note.start * rate);
         for (int i = 0; first + i < length && i < (int) (1.2 * rate); ++i)
         {
             const auto t = i / rate;
             const auto envelope = std::exp (-t / 0.25) * std::min (1.0, t / 0.002);
-            const auto s = 0.25 * envelope * (std::sin (juce::MathConstants<double>::twoPi * note.hz * t)
-                                              + 0.3 * std::sin (juce::MathConstants<double>::twoPi * 2.0 * note.hz * t));
+            const auto s = 0.25 * envelope
+                           * (std::sin (juce::MathConstants<double>::twoPi * note.hz * t)
+                              + 0.3 * std::sin (juce::MathConstants<double>::twoPi * 2.0 * note.hz * t));
             for (int c = 0; c < 2; ++c)
                 b.addSample (c, first + i, (float) s * (c == 0 ? 1.0f : 0.8f));
         }
@@ -85,7 +92,8 @@ juce::AudioBuffer<float> phrase (double rate, int length)
     const auto hit = (int) (2.4 * rate);
     for (int i = 0; hit + i < length && i < (int) (0.08 * rate); ++i)
         for (int c = 0; c < 2; ++c)
-            b.addSample (c, hit + i, 0.4f * (float) std::exp (-i / (0.015 * rate)) * (2.0f * random.nextFloat() - 1.0f));
+            b.addSample (c, hit + i,
+                         0.4f * (float) std::exp (-i / (0.015 * rate)) * (2.0f * random.nextFloat() - 1.0f));
 
     return b;
 }
@@ -107,7 +115,8 @@ TEST (FactoryPresets, ShipAtLeastSixteenDistinctSoundsFromTheSources)
 
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFileName();
-        EXPECT_TRUE (contents.insert (bytes.toBase64Encoding()).second) << file.getFileName() << " repeats another preset";
+        EXPECT_TRUE (contents.insert (bytes.toBase64Encoding()).second)
+            << file.getFileName() << " repeats another preset";
         compiledStems.insert (file.getFileNameWithoutExtension());
     }
 
@@ -150,7 +159,8 @@ TEST (FactoryPresets, CompiledFilesSayWhatTheSourcesSay)
     }
 }
 
-class FactoryPresetRender : public testing::TestWithParam<juce::File> {};
+class FactoryPresetRender : public testing::TestWithParam<juce::File>
+{};
 
 TEST_P (FactoryPresetRender, LoadsAndStaysFiniteAndBounded)
 {
@@ -187,6 +197,7 @@ TEST_P (FactoryPresetRender, LoadsAndStaysFiniteAndBounded)
     EXPECT_GT (peakDb, -30.0f) << file.getFileName();
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (FactoryPresetsShipped, FactoryPresetRender, testing::ValuesIn (shippedList()),
                           [] (const testing::TestParamInfo<juce::File>& info)
                           {
@@ -196,3 +207,4 @@ INSTANTIATE_TEST_SUITE_P (FactoryPresetsShipped, FactoryPresetRender, testing::V
                                       name += ch;
                               return name;
                           });
+// clang-format on

@@ -70,9 +70,6 @@ struct CapturedStdout
     std::streambuf* previous;
 };
 
-
-
-
 std::vector<juce::String> menuNames (const juce::Array<juce::File>& files)
 {
     std::vector<juce::String> names;
@@ -92,12 +89,13 @@ std::vector<juce::String> menuNames (const juce::Array<juce::File>& files)
 struct ListingCase
 {
     const char* name;
-    std::vector<const char*> files;   // a "/" in the name puts the file in a sub-folder
+    std::vector<const char*> files; // a "/" in the name puts the file in a sub-folder
     std::vector<const char*> folders;
     std::vector<juce::String> expected;
 };
 
-class PresetListing : public testing::TestWithParam<ListingCase> {};
+class PresetListing : public testing::TestWithParam<ListingCase>
+{};
 
 TEST_P (PresetListing, ListsMatchingEntriesSortedWithTheirDisplayNames)
 {
@@ -115,6 +113,7 @@ TEST_P (PresetListing, ListsMatchingEntriesSortedWithTheirDisplayNames)
     EXPECT_EQ (menuNames (browser.presetFiles), c.expected) << c.name;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (PresetTable, PresetListing, testing::Values (
     ListingCase { "prefix order, extension in any case", { "02B.mrv", "01a.mrv", "03c.MRV" }, {}, { "a", "B", "c" } },
     ListingCase { "hidden, other names and sub-folders skipped; folders listed",
@@ -122,12 +121,14 @@ INSTANTIATE_TEST_SUITE_P (PresetTable, PresetListing, testing::Values (
                   { "04d.mrv", "sub" }, { "a", "d" } },
     ListingCase { "compared in upper case: digits, letters, then underscore",
                   { "1_c.mrv", "1Zb.mrv", "1aa.mrv", "99.mrv", "0.mrv" }, {}, { "", "a", "b", "c", "" } }));
+// clang-format on
 
 TEST (PresetListing, MissingFolderGivesAnEmptyListAndArrowsDoNothing)
 {
     MorvaneProcessor processor;
-    presets::PresetBrowser browser (processor.getTree(), juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                                             .getNonexistentChildFile ("morvane-none", "", false));
+    presets::PresetBrowser browser (
+        processor.getTree(),
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("morvane-none", "", false));
     const auto before = snapshot (processor);
 
     browser.arrowClicked (+1);
@@ -153,7 +154,8 @@ struct SteppingCase
     std::vector<StepAction> actions;
 };
 
-class PresetStepping : public testing::TestWithParam<SteppingCase> {};
+class PresetStepping : public testing::TestWithParam<SteppingCase>
+{};
 
 TEST_P (PresetStepping, LoadsTheNeighbourWithWrapAround)
 {
@@ -185,11 +187,13 @@ TEST_P (PresetStepping, LoadsTheNeighbourWithWrapAround)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (PresetTable, PresetStepping, testing::Values (
     SteppingCase { "forward from nothing", { { +1, 1 }, { +1, 2 }, { +1, 3 }, { +1, 1 } } },
     SteppingCase { "back from the first wraps to the last", { { +1, 1 }, { -1, 3 }, { -1, 2 } } },
     SteppingCase { "back from nothing loads the last", { { -1, 3 } } },
     SteppingCase { "continues from a menu choice", { { -2, 2 }, { +1, 3 }, { +1, 1 }, { -3, 3 }, { -1, 2 } } }));
+// clang-format on
 
 TEST (PresetStepping, RescanKeepsTheIndexAndPicksUpNewFiles)
 {
@@ -318,8 +322,7 @@ struct PipeServingADocument
     PipeServingADocument (const juce::File& where, const juce::MemoryBlock& document) : path (where.getFullPathName())
     {
         EXPECT_EQ (mkfifo (path.toRawUTF8(), 0600), 0);
-        writer = std::thread ([this, document]
-        {
+        writer = std::thread ([this, document] {
             if (const auto fd = ::open (path.toRawUTF8(), O_WRONLY); fd >= 0)
             {
                 [[maybe_unused]] const auto written = ::write (fd, document.getData(), document.getSize());
@@ -356,8 +359,7 @@ TEST (PresetLoading, OnlyRegularFilesWithinTheSizeLimitAreRead)
     TempFolder temp;
     const auto document = documentBytes (temp.write ("source.mrv", { { "Feedback", 99.0 } }));
 
-    auto padded = [&] (const char* name, size_t size)
-    {
+    auto padded = [&] (const char* name, size_t size) {
         auto bytes = document;
         bytes.setSize (size, true);
         const auto file = temp.folder.getChildFile (name);
@@ -402,7 +404,8 @@ struct MenuCase
     float anchorShift; // in pixels; 0.1 W = 90
 };
 
-class PresetMenuShape : public testing::TestWithParam<MenuCase> {};
+class PresetMenuShape : public testing::TestWithParam<MenuCase>
+{};
 
 TEST_P (PresetMenuShape, ColumnsAndAnchorFollowTheCount)
 {
@@ -421,6 +424,8 @@ TEST_P (PresetMenuShape, ColumnsAndAnchorFollowTheCount)
     EXPECT_EQ (menu.footer, "Version: 1.0.0");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (PresetTable, PresetMenuShape, testing::Values (
     MenuCase { 0, 1, 0.0f }, MenuCase { 24, 1, 0.0f }, MenuCase { 25, 2, 90.0f },
     MenuCase { 30, 2, 90.0f }, MenuCase { 50, 3, 180.0f }));
+// clang-format on

@@ -26,7 +26,8 @@ struct DataHome
 {
     DataHome()
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("morvane-xdg", "", false);
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getNonexistentChildFile ("morvane-xdg", "", false);
         root.createDirectory();
         previous = std::getenv ("XDG_DATA_HOME");
         setenv ("XDG_DATA_HOME", root.getFullPathName().toRawUTF8(), 1);
@@ -84,7 +85,8 @@ TEST (UserPresets, FolderFollowsXdgDataHome)
     {
         setenv ("XDG_DATA_HOME", unusable, 1);
         EXPECT_EQ (presets::userFolder(), juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                              .getChildFile (".local/share/Morvane/Presets")) << unusable;
+                                              .getChildFile (".local/share/Morvane/Presets"))
+            << unusable;
     }
 }
 
@@ -109,7 +111,10 @@ TEST (UserPresets, SaveRenameDeleteRoundTrip)
     EXPECT_TRUE (presets::UserPresetStore::exists (store.rename (store.fileFor ("Other"), "My Sound")));
     EXPECT_EQ (delayIn (store.fileFor ("My Sound")), 200.0f);
 
-    const auto unicode = juce::String::fromUTF8 ("\xc3\x9c" "n" "\xc3\xaf" "code Echo");
+    const auto unicode = juce::String::fromUTF8 ("\xc3\x9c"
+                                                 "n"
+                                                 "\xc3\xaf"
+                                                 "code Echo");
     ASSERT_TRUE (store.rename (store.fileFor ("Other"), unicode).wasOk());
     EXPECT_EQ (home.namesInFolder(), juce::StringArray ("My Sound.mrv", unicode + ".mrv"));
     EXPECT_EQ (delayIn (store.fileFor (unicode)), 300.0f);
@@ -132,7 +137,8 @@ TEST (UserPresets, RefusedNamesSayWhyAndWriteNothing)
         { "", "needs a name" },
         { "   ", "needs a name" },
         { juce::String::repeatedString ("x", presets::maxNameLength + 1), "at most 64 characters" },
-        { juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8"), 51), "at most 64 characters" }, // 204 bytes
+        { juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8"), 51),
+          "at most 64 characters" }, // 204 bytes
         { "a/b", "cannot contain /" },
         { "..\\b", "cannot contain /" },
         { "bell\a", "control characters" },
@@ -170,8 +176,9 @@ TEST (UserPresets, FailedWritesReportAndLoseNothing)
     ASSERT_TRUE (store.save ("Keep", documentSetting ("Delay", 100.0), false).wasOk());
 
     // A disk that fills up while the preset is written.
-    store.write = [] (const juce::File& target, const juce::MemoryBlock&, bool)
-    { return juce::Result::fail ("cannot write " + target.getFileName() + ": No space left on device"); };
+    store.write = [] (const juce::File& target, const juce::MemoryBlock&, bool) {
+        return juce::Result::fail ("cannot write " + target.getFileName() + ": No space left on device");
+    };
 
     const auto result = store.save ("Keep", documentSetting ("Delay", 999.0), true);
     EXPECT_TRUE (result.getErrorMessage().contains ("No space left")) << result.getErrorMessage();
@@ -188,12 +195,16 @@ TEST (UserPresets, AtomicWriteLeavesTheOldFileOrTheNewOneWhole)
     const auto first = documentSetting ("Delay", 100.0), second = documentSetting ("Delay", 200.0);
 
     ASSERT_TRUE (presets::writeAtomically (target, first.getData(), first.getSize(), false).wasOk());
-    EXPECT_TRUE (presets::writeAtomically (target, second.getData(), second.getSize(), false).getErrorMessage().endsWith ("already exists"));
+    EXPECT_TRUE (presets::writeAtomically (target, second.getData(), second.getSize(), false)
+                     .getErrorMessage()
+                     .endsWith ("already exists"));
     EXPECT_EQ (delayIn (target), 100.0f);
     ASSERT_TRUE (presets::writeAtomically (target, second.getData(), second.getSize(), true).wasOk());
     EXPECT_EQ (delayIn (target), 200.0f);
 
-    EXPECT_TRUE (presets::writeAtomically (folder.getChildFile ("missing/b.mrv"), first.getData(), first.getSize(), false).failed());
+    EXPECT_TRUE (
+        presets::writeAtomically (folder.getChildFile ("missing/b.mrv"), first.getData(), first.getSize(), false)
+            .failed());
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1) << "no temporary file left";
 }
 
@@ -229,8 +240,10 @@ TEST (UserPresets, MenuAndArrowsCoverBothLists)
     DataHome home;
     const auto factory = home.root.getChildFile ("factory");
     factory.createDirectory();
-    factory.getChildFile ("01Alpha.mrv").replaceWithData (documentSetting ("Delay", 100.0).getData(), documentSetting ("Delay", 100.0).getSize());
-    factory.getChildFile ("02Beta.mrv").replaceWithData (documentSetting ("Delay", 200.0).getData(), documentSetting ("Delay", 200.0).getSize());
+    factory.getChildFile ("01Alpha.mrv")
+        .replaceWithData (documentSetting ("Delay", 100.0).getData(), documentSetting ("Delay", 100.0).getSize());
+    factory.getChildFile ("02Beta.mrv")
+        .replaceWithData (documentSetting ("Delay", 200.0).getData(), documentSetting ("Delay", 200.0).getSize());
 
     presets::UserPresetStore store;
     ASSERT_TRUE (store.save ("zeta", documentSetting ("Delay", 400.0), false).wasOk());
@@ -240,8 +253,8 @@ TEST (UserPresets, MenuAndArrowsCoverBothLists)
     presets::PresetBrowser browser (processor.getTree(), factory);
     browser.scanPresets();
 
-    const auto menu = presets::buildPresetMenu (juce::Array<juce::File> { browser.presetFiles[0], browser.presetFiles[1] },
-                                                browser.userListing, 900, 600);
+    const auto menu = presets::buildPresetMenu (
+        juce::Array<juce::File> { browser.presetFiles[0], browser.presetFiles[1] }, browser.userListing, 900, 600);
     ASSERT_EQ (menu.userItems.size(), 2u);
     EXPECT_EQ (menu.userHeader, "USER");
     EXPECT_EQ (menu.userItems[0].name, "01 Gamma") << "no prefix is taken off a user's name";
@@ -250,8 +263,8 @@ TEST (UserPresets, MenuAndArrowsCoverBothLists)
     EXPECT_EQ (menu.userItems[1].id, 4);
     EXPECT_TRUE (menu.skippedNote.isEmpty());
 
-    const std::pair<int, const char*> steps[] = { { +1, "Alpha" }, { +1, "Beta" }, { +1, "01 Gamma" },
-                                                   { +1, "zeta" }, { +1, "Alpha" }, { -1, "zeta" } };
+    const std::pair<int, const char*> steps[] = { { +1, "Alpha" }, { +1, "Beta" },  { +1, "01 Gamma" },
+                                                  { +1, "zeta" },  { +1, "Alpha" }, { -1, "zeta" } };
     for (const auto& [delta, name] : steps)
     {
         browser.arrowClicked (delta);

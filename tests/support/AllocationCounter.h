@@ -21,9 +21,21 @@ Counts disarmAll() noexcept;
 struct Scope
 {
     Scope() noexcept { arm(); }
-    ~Scope() { if (! done) disarm(); }
-    long count() noexcept { done = true; return disarm(); }
-    Counts counts() noexcept { done = true; return disarmAll(); }
+    ~Scope()
+    {
+        if (! done)
+            disarm();
+    }
+    long count() noexcept
+    {
+        done = true;
+        return disarm();
+    }
+    Counts counts() noexcept
+    {
+        done = true;
+        return disarmAll();
+    }
     bool done = false;
 };
 } // namespace allocations

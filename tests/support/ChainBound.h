@@ -75,8 +75,7 @@ struct Envelope
 
 inline double recordingPeak()
 {
-    static const double peak = []
-    {
+    static const double peak = [] {
         const auto library = NoiseLibrary::acquire();
         double highest = 0.0;
 

@@ -34,7 +34,10 @@ struct ProcessorHarness
 
     float get (const juce::String& id) { return processor.getTree().getRawParameterValue (id)->load(); }
 
-    int channels() const { return std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()); }
+    int channels() const
+    {
+        return std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    }
 
     // Processes the input in host blocks of the given size and returns the output.
     // beforeBlock (blockStartSample) may change parameters between blocks.

@@ -11,7 +11,8 @@ struct TemporaryUserData
 {
     TemporaryUserData()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("morvane-data", "", false);
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("morvane-data", "", false);
         folder.createDirectory();
         setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
     }

@@ -49,8 +49,8 @@ protected:
 
 TEST_F (Renderer, CommandLineParsing)
 {
-    const auto ok = parseRenderOptions ({ "in.wav", "out.wav", "--set", "Mix=40", "--bpm", "90", "--block", "64",
-                                          "--stereo", "--tail", "2.5" });
+    const auto ok = parseRenderOptions (
+        { "in.wav", "out.wav", "--set", "Mix=40", "--bpm", "90", "--block", "64", "--stereo", "--tail", "2.5" });
     ASSERT_TRUE (ok.options) << ok.error;
     EXPECT_EQ (ok.options->settings.size(), 1u);
     EXPECT_EQ (ok.options->settings[0].first, "Mix");
@@ -59,9 +59,10 @@ TEST_F (Renderer, CommandLineParsing)
     EXPECT_TRUE (ok.options->stereo);
     EXPECT_EQ (*ok.options->tailSeconds, 2.5);
 
-    for (const auto& bad : { juce::StringArray { "in.wav" }, juce::StringArray { "a", "b", "--bpm", "fast" },
-                             juce::StringArray { "a", "b", "--block", "0" }, juce::StringArray { "a", "b", "--set", "Mix" },
-                             juce::StringArray { "a", "b", "--frobnicate" }, juce::StringArray { "a", "b", "--tail" } })
+    for (const auto& bad :
+         { juce::StringArray { "in.wav" }, juce::StringArray { "a", "b", "--bpm", "fast" },
+           juce::StringArray { "a", "b", "--block", "0" }, juce::StringArray { "a", "b", "--set", "Mix" },
+           juce::StringArray { "a", "b", "--frobnicate" }, juce::StringArray { "a", "b", "--tail" } })
     {
         const auto parsed = parseRenderOptions (bad);
         EXPECT_FALSE (parsed.options) << bad.joinIntoString (" ");
@@ -89,15 +90,13 @@ TEST_F (Renderer, FailuresReportOneLineAndLeaveNoOutput)
         const char* expect;
     };
 
-    auto withSetting = [&] (const char* id, const char* value)
-    {
+    auto withSetting = [&] (const char* id, const char* value) {
         auto o = options (input, out);
         o.settings.emplace_back (id, value);
         return o;
     };
 
-    auto withPreset = [&] (const juce::String& preset)
-    {
+    auto withPreset = [&] (const juce::String& preset) {
         auto o = options (input, out);
         o.preset = preset;
         return o;

@@ -15,8 +15,7 @@ bool compileOne (MorvaneProcessor& processor, const juce::File& source, const ju
     lines.addLines (source.loadFileAsString());
     int lineNumber = 0;
 
-    auto complain = [&] (const juce::String& message)
-    {
+    auto complain = [&] (const juce::String& message) {
         std::cerr << source.getFullPathName() << ":" << lineNumber << ": " << message << std::endl;
         return false;
     };

@@ -36,8 +36,7 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
     {
         const auto& arg = args[i];
 
-        auto nextValue = [&] () -> std::optional<juce::String>
-        {
+        auto nextValue = [&]() -> std::optional<juce::String> {
             if (i + 1 >= args.size())
                 return std::nullopt;
 
@@ -66,7 +65,8 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
                 if (equals <= 0)
                     return fail ("--set expects Id=value, got \"" + *value + "\"");
 
-                options.settings.emplace_back (value->substring (0, equals).trim(), value->substring (equals + 1).trim());
+                options.settings.emplace_back (value->substring (0, equals).trim(),
+                                               value->substring (equals + 1).trim());
             }
             else if (arg == "--preset")
             {

@@ -11,7 +11,7 @@ struct RenderOptions
 {
     juce::File input, output;
     std::vector<std::pair<juce::String, juce::String>> settings; // ID, value text, in command-line order
-    juce::String preset;                                        // a file path or a factory preset name
+    juce::String preset;                                         // a file path or a factory preset name
     std::optional<double> bpm;
     int blockSize = 512;
     bool stereo = false;

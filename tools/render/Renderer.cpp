@@ -207,12 +207,11 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
     juce::MidiBuffer midi;
 
     const auto inputLength = reader->lengthInSamples;
-    const auto maxTail = (juce::int64) std::llround ((options.tailSeconds ? *options.tailSeconds
-                                                                            : processor.getTailLengthSeconds())
-                                                     * sampleRate);
-    const auto quietNeeded = (juce::int64) std::llround (delayPeriodSeconds (processor, options.bpm.value_or (120.0))
-                                                         * sampleRate)
-                             + blockSize;
+    const auto maxTail = (juce::int64) std::llround (
+        (options.tailSeconds ? *options.tailSeconds : processor.getTailLengthSeconds()) * sampleRate);
+    const auto quietNeeded =
+        (juce::int64) std::llround (delayPeriodSeconds (processor, options.bpm.value_or (120.0)) * sampleRate)
+        + blockSize;
     constexpr float silence = 1.0e-5f; // -100 dBFS
 
     juce::int64 position = 0, tailDone = 0, quietRun = 0;

@@ -62,7 +62,9 @@ juce::AudioBuffer<float> readAudio (const juce::File& file, double& sampleRate)
     return audio;
 }
 
-WindowScene::WindowScene (int width, int height, double sampleRate, int blockSize) : rate (sampleRate), block (blockSize)
+WindowScene::WindowScene (int width, int height, double sampleRate, int blockSize)
+    : rate (sampleRate),
+      block (blockSize)
 {
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
@@ -84,7 +86,8 @@ bool WindowScene::loadPreset (const juce::String& nameOrPath)
 
     // Show it as a choice from the PRESETS menu would: by name on the button.
     for (auto* child : editor->getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "PRESETS")
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == "PRESETS")
             button->setButtonText (presets::displayName (*file));
     return true;
 }
@@ -130,7 +133,8 @@ namespace
 {
 constexpr juce::uint32 sheetBackground = 0xff1b1c1c, captionGrey = 0xff9a9b9b;
 
-void caption (juce::Graphics& g, const Look& look, const juce::String& text, int x, int y, int width, float height = 15.0f)
+void caption (juce::Graphics& g, const Look& look, const juce::String& text, int x, int y, int width,
+              float height = 15.0f)
 {
     g.setColour (juce::Colour (captionGrey));
     g.setFont (look.font (height));
@@ -156,9 +160,9 @@ juce::Image equaliserPicture (const juce::AudioBuffer<float>& programme, double 
 
     // Every shape: a boost, a cut and a narrow boost, with both cut filters audible.
     const std::pair<const char*, float> settings[] = {
-        { "Peak1Freq", 110.0f }, { "Peak1Gain", 7.5f }, { "Peak1Q", 1.1f },  { "Peak2Freq", 1100.0f },
+        { "Peak1Freq", 110.0f }, { "Peak1Gain", 7.5f }, { "Peak1Q", 1.1f },       { "Peak2Freq", 1100.0f },
         { "Peak2Gain", -9.0f },  { "Peak2Q", 0.9f },    { "Peak3Freq", 5200.0f }, { "Peak3Gain", 6.0f },
-        { "Peak3Q", 2.5f },      { "LowCut", 60.0f },   { "HighCut", 11000.0f }, { "Feedback", 55.0f },
+        { "Peak3Q", 2.5f },      { "LowCut", 60.0f },   { "HighCut", 11000.0f },  { "Feedback", 55.0f },
         { "Delay", 250.0f },     { "Sync", 0.0f },
     };
     for (auto [id, value] : settings)
@@ -190,8 +194,9 @@ juce::Image equaliserPicture (const juce::AudioBuffer<float>& programme, double 
 
 juce::Image popupMenuPicture (Look& look, int width)
 {
-    const juce::StringArray names { "Clean Slapback", "Vocal Eighths", "Dotted Eighth Ping-Pong", "Tape Echo",
-                                    "Warm Tube Echo", "Worn Cassette", "Dub Runaway" };
+    const juce::StringArray names { "Clean Slapback", "Vocal Eighths",  "Dotted Eighth Ping-Pong",
+                                    "Tape Echo",      "Warm Tube Echo", "Worn Cassette",
+                                    "Dub Runaway" };
     const int itemHeight = 22, headerHeight = 24;
     const int height = 2 * headerHeight + names.size() * itemHeight + 8;
 
@@ -206,10 +211,11 @@ juce::Image popupMenuPicture (Look& look, int width)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.setOrigin (0, y);
-        look.drawPopupMenuItem (g, { 0, 0, width, itemHeight }, false, true, i == 3, false, false, names[i], {}, nullptr,
-                                nullptr);
+        look.drawPopupMenuItem (g, { 0, 0, width, itemHeight }, false, true, i == 3, false, false, names[i], {},
+                                nullptr, nullptr);
     }
-    look.drawPopupMenuSectionHeader (g, { 0, y, width, headerHeight }, juce::String ("Version: ") + MORVANE_VERSION_STRING);
+    look.drawPopupMenuSectionHeader (g, { 0, y, width, headerHeight },
+                                     juce::String ("Version: ") + MORVANE_VERSION_STRING);
     return image;
 }
 } // namespace
@@ -224,7 +230,8 @@ juce::Image renderPartsSheet (const juce::AudioBuffer<float>& programme, double 
 
     g.setColour (juce::Colour (0xfffafbfb));
     g.setFont (look.font (30.0f));
-    g.drawText (juce::String::fromUTF8 ("Morvane \xe2\x80\x94 window parts"), 40, 24, 800, 40, juce::Justification::centredLeft);
+    g.drawText (juce::String::fromUTF8 ("Morvane \xe2\x80\x94 window parts"), 40, 24, 800, 40,
+                juce::Justification::centredLeft);
 
     // The equaliser display at two sizes.
     caption (g, look, "Equaliser display  800 x 330: frame, analyser, response curve, XY pad", 40, 80, 900);
@@ -234,8 +241,8 @@ juce::Image renderPartsSheet (const juce::AudioBuffer<float>& programme, double 
 
     // The controls, off / on / hovered, on a panel of the window's colours.
     const int panelTop = 470;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff5d5e5f), 300.0f, (float) panelTop, juce::Colour (0xff1f2020),
-                                             1200.0f, (float) sheetH, true));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff5d5e5f), 300.0f, (float) panelTop,
+                                             juce::Colour (0xff1f2020), 1200.0f, (float) sheetH, true));
     g.fillRoundedRectangle (30.0f, (float) panelTop, (float) sheetW - 60.0f, (float) (sheetH - panelTop - 30), 25.0f);
 
     auto stateOf = [] (juce::Component& c, int state) {
@@ -298,8 +305,9 @@ juce::Image renderPartsSheet (const juce::AudioBuffer<float>& programme, double 
         { "Long pill (PRESETS)", "Tape Echo", 330, 58, false },
         { "Short pill (<, >)", ">", 52, 50, false },
     };
-    const juce::Point<int> rowPlaces[] = { { 60, panelTop + 290 }, { 60, panelTop + 424 }, { 60, panelTop + 558 },
-                                           { 1080, panelTop + 290 } };
+    const juce::Point<int> rowPlaces[] = {
+        { 60, panelTop + 290 }, { 60, panelTop + 424 }, { 60, panelTop + 558 }, { 1080, panelTop + 290 }
+    };
     for (int r = 0; r < 4; ++r)
     {
         const auto& row = rows[r];
@@ -326,7 +334,8 @@ juce::Image renderPartsSheet (const juce::AudioBuffer<float>& programme, double 
     y = panelTop + 424;
     // Round image buttons with the power symbol.
     caption (g, look, "Round button (power, EQ on, band on): off, on, hovered", columnX, y, 700);
-    const auto powerOff = juce::ImageCache::getFromMemory (MorvaneBinary::power_off_png, MorvaneBinary::power_off_pngSize);
+    const auto powerOff =
+        juce::ImageCache::getFromMemory (MorvaneBinary::power_off_png, MorvaneBinary::power_off_pngSize);
     const auto powerOn = juce::ImageCache::getFromMemory (MorvaneBinary::power_on_png, MorvaneBinary::power_on_pngSize);
     for (int s = 0; s < 3; ++s)
     {
@@ -377,8 +386,8 @@ juce::Image renderPresetMenu (juce::AudioProcessorEditor& window)
         if (item.isSectionHeader)
             look.drawPopupMenuSectionHeader (g, { 0, 0, width, h }, item.text);
         else
-            look.drawPopupMenuItem (g, { 0, 0, width, h }, item.isSeparator, item.isEnabled, false, item.isTicked, false,
-                                    item.text, item.shortcutKeyDescription, nullptr, nullptr);
+            look.drawPopupMenuItem (g, { 0, 0, width, h }, item.isSeparator, item.isEnabled, false, item.isTicked,
+                                    false, item.text, item.shortcutKeyDescription, nullptr, nullptr);
         y += h;
     }
 
