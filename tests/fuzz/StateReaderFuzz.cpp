@@ -19,6 +19,9 @@ juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
 }
 } // namespace
 
+// libFuzzer's entry point, declared as its driver declares it.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const auto tree = state::readTree (data, size);
