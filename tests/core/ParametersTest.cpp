@@ -72,6 +72,12 @@ struct DefaultCase
     const char* text;
 };
 
+// What ctest and failure messages show for the case.
+static void PrintTo (const DefaultCase& c, std::ostream* os)
+{
+    *os << c.id;
+}
+
 class ParameterDefaults : public testing::TestWithParam<DefaultCase>
 {};
 
@@ -113,6 +119,11 @@ struct SetCase
     float expected;
     const char* text;
 };
+
+static void PrintTo (const SetCase& c, std::ostream* os)
+{
+    *os << c.id << " = " << c.requested;
+}
 
 class ParameterSetting : public testing::TestWithParam<SetCase>
 {};
@@ -175,6 +186,11 @@ struct TextCase
     const char* text;
     float expected;
 };
+
+static void PrintTo (const TextCase& c, std::ostream* os)
+{
+    *os << c.id << " from \"" << c.text << "\"";
+}
 
 class ParameterTextInput : public testing::TestWithParam<TextCase>
 {};

@@ -170,6 +170,12 @@ struct MixCase
     float mixPercent, dryGain, wetGain;
 };
 
+// What ctest and failure messages show for the case.
+static void PrintTo (const MixCase& c, std::ostream* os)
+{
+    *os << "mix " << c.mixPercent << " %";
+}
+
 class ProcessorMix : public testing::TestWithParam<MixCase>
 {};
 

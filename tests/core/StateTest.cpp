@@ -46,6 +46,12 @@ struct ReplaceCase
     float expected;
 };
 
+// What ctest and failure messages show for the case.
+static void PrintTo (const ReplaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StateReplace : public testing::TestWithParam<ReplaceCase>
 {};
 
@@ -243,6 +249,11 @@ struct MalformedCase
     std::vector<uint8_t> bytes;
 };
 
+static void PrintTo (const MalformedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StateReaderMalformed : public testing::TestWithParam<MalformedCase>
 {};
 
@@ -409,6 +420,11 @@ struct LimitCase
     const char* name;
     std::function<juce::ValueTree()> within, beyond;
 };
+
+static void PrintTo (const LimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StateReaderLimits : public testing::TestWithParam<LimitCase>
 {};

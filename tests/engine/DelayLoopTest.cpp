@@ -95,6 +95,12 @@ struct DelayTimeCase
     double expectSamples;
 };
 
+// What ctest and failure messages show for the case.
+static void PrintTo (const DelayTimeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DelayLoopTime : public testing::TestWithParam<DelayTimeCase>
 {};
 
@@ -310,6 +316,11 @@ struct GlideCase
     double timeConstantSeconds;
 };
 
+static void PrintTo (const GlideCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DelayLoopGlide : public testing::TestWithParam<GlideCase>
 {};
 
@@ -368,6 +379,11 @@ struct RandomCase
     bool everyClickOnTime;
 };
 
+static void PrintTo (const RandomCase& c, std::ostream* os)
+{
+    *os << "random " << c.randomPercent << " %";
+}
+
 class DelayLoopRandom : public testing::TestWithParam<RandomCase>
 {};
 
@@ -407,6 +423,11 @@ struct EqCase
     bool eqOff;
     double lowestRatio, highestRatio; // energy of the tenth repeat over the first
 };
+
+static void PrintTo (const EqCase& c, std::ostream* os)
+{
+    *os << (c.eqOff ? "EQ off" : "EQ on");
+}
 
 class DelayLoopEq : public testing::TestWithParam<EqCase>
 {};
@@ -477,6 +498,11 @@ struct HistoryCase
     double rate;
     int samplesPerPoint;
 };
+
+static void PrintTo (const HistoryCase& c, std::ostream* os)
+{
+    *os << c.rate << " Hz";
+}
 
 class DelayLoopHistory : public testing::TestWithParam<HistoryCase>
 {};

@@ -34,6 +34,12 @@ struct OracleCase
     int64_t maxFloatSteps; // largest difference allowed anywhere in the range
 };
 
+// What ctest and failure messages show for the case.
+void PrintTo (const OracleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FastMathOracle : public testing::TestWithParam<OracleCase>
 {};
 

@@ -50,6 +50,12 @@ struct CutCase
     double hz, expectDb, toleranceDb;
 };
 
+// What ctest and failure messages show for the case.
+static void PrintTo (const CutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FeedbackFilterResponse : public testing::TestWithParam<CutCase>
 {};
 

@@ -16,6 +16,11 @@ struct BandValues
     float freqHz, gainDb, q;
 };
 
+void PrintTo (const BandValues& c, std::ostream* os)
+{
+    *os << (c.on ? "on, " : "off, ") << c.freqHz << " Hz, " << c.gainDb << " dB, Q " << c.q;
+}
+
 void prepare (PeakBandFilter& band, int blockSize = 512)
 {
     band.prepare ({ rate44k, (juce::uint32) blockSize, 2 });
@@ -61,6 +66,13 @@ struct ResponseCase
     BandValues band;
     double hz, expectDb;
 };
+
+// What ctest and failure messages show for the case.
+static void PrintTo (const ResponseCase& c, std::ostream* os)
+{
+    PrintTo (c.band, os);
+    *os << ", at " << c.hz << " Hz";
+}
 
 class PeakBandResponse : public testing::TestWithParam<ResponseCase>
 {};
@@ -116,6 +128,11 @@ struct ActivityCase
     bool active;
 };
 
+static void PrintTo (const ActivityCase& c, std::ostream* os)
+{
+    PrintTo (c.band, os);
+}
+
 class PeakBandActivity : public testing::TestWithParam<ActivityCase>
 {};
 
@@ -168,6 +185,11 @@ struct ChangeCase
     const char* name;
     BandValues before, after;
 };
+
+static void PrintTo (const ChangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PeakBandChange : public testing::TestWithParam<ChangeCase>
 {};

@@ -40,6 +40,12 @@ struct Bundle
     juce::String identifier;
 };
 
+// What ctest and failure messages show for the case.
+void PrintTo (const Bundle& c, std::ostream* os)
+{
+    *os << c.format;
+}
+
 class HostedBundle : public testing::TestWithParam<Bundle>
 {
 protected:

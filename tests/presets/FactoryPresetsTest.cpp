@@ -99,6 +99,16 @@ juce::AudioBuffer<float> phrase (double rate, int length)
 }
 } // namespace
 
+// A preset case shows as its file name in ctest's list and in failure messages; found through the
+// parameter's own namespace.
+namespace juce
+{
+static void PrintTo (const File& file, std::ostream* os)
+{
+    *os << file.getFileName();
+}
+} // namespace juce
+
 TEST (FactoryPresets, ShipAtLeastSixteenDistinctSoundsFromTheSources)
 {
     const auto files = shipped();

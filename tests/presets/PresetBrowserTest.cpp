@@ -94,6 +94,12 @@ struct ListingCase
     std::vector<juce::String> expected;
 };
 
+// What ctest and failure messages show for the case.
+static void PrintTo (const ListingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PresetListing : public testing::TestWithParam<ListingCase>
 {};
 
@@ -153,6 +159,11 @@ struct SteppingCase
     const char* name;
     std::vector<StepAction> actions;
 };
+
+static void PrintTo (const SteppingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PresetStepping : public testing::TestWithParam<SteppingCase>
 {};
@@ -403,6 +414,11 @@ struct MenuCase
     int presets, maximumColumns;
     float anchorShift; // in pixels; 0.1 W = 90
 };
+
+static void PrintTo (const MenuCase& c, std::ostream* os)
+{
+    *os << c.presets << " presets";
+}
 
 class PresetMenuShape : public testing::TestWithParam<MenuCase>
 {};
