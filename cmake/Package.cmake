@@ -45,5 +45,17 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1,
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libjack-jackd2-0 | libjack0")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MORVANE_HOMEPAGE}")
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
+# Folders CPack makes itself get the modes of an installed tree, not the builder's umask (the install
+# rules chmod the ones they make; see InstallSteps.cmake).
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${MORVANE_DIRECTORY_MODE})
+
+# What only the .deb carries, added to its tree once the install rules have run: Debian's changelog
+# (its top entry must name the package's version, which the package test checks) and lintian's
+# overrides for what the package cannot avoid.
+set(MORVANE_DEBIAN_CHANGELOG "${CMAKE_CURRENT_LIST_DIR}/debian/changelog")
+set(MORVANE_LINTIAN_OVERRIDES "${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/debian/add_debian_files.cmake.in"
+    "${CMAKE_BINARY_DIR}/add_debian_files.cmake" @ONLY)
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_BINARY_DIR}/add_debian_files.cmake")
 
 include(CPack)

@@ -1,20 +1,32 @@
-# Removes every file the last `cmake --install` of this build tree onto this system wrote, then the
+# Removes every file the last `cmake --install` of this build tree below one prefix wrote, then the
 # bundle and data folders that are left empty. Shared folders (~/.vst3, bin, the icon theme) stay.
-# Usage: cmake -DINSTALLED=<build>/installed_files.txt -P Uninstall.cmake
+# Usage: cmake -DINSTALLED=<build>/installed/<list of the prefix>.txt -P Uninstall.cmake
+# (the uninstall target passes the list of the configured prefix; installs below other prefixes
+# have lists of their own beside it).
 
 if(NOT EXISTS "${INSTALLED}")
-    message(FATAL_ERROR "${INSTALLED} does not exist: nothing was installed from this build tree")
+    get_filename_component(lists "${INSTALLED}" DIRECTORY)
+    file(GLOB others LIST_DIRECTORIES false "${lists}/*.txt")
+    message(STATUS "Nothing to remove: no install below this prefix from this build tree (no ${INSTALLED})")
+    foreach(other IN LISTS others)
+        message(STATUS "An install below another prefix is listed in ${other}; remove it with "
+                       "cmake -DINSTALLED=<that list> -P ${CMAKE_CURRENT_LIST_FILE}")
+    endforeach()
+    return()
 endif()
 
-file(STRINGS "${INSTALLED}" installed)
+# Read whole and split at line ends: file(STRINGS) would cut a path at every byte it does not take
+# for text, such as those of a non-ASCII character.
+file(READ "${INSTALLED}" content)
+string(REGEX MATCHALL "[^\n]+" installed "${content}")
 set(own_folders)
 foreach(file IN LISTS installed)
     if(EXISTS "${file}" OR IS_SYMLINK "${file}")
         message(STATUS "Removing ${file}")
         file(REMOVE "${file}")
     endif()
-    # The folders that are ours alone: the bundles and share/morvane.
-    if(file MATCHES "^(.*/(Morvane\\.vst3|Morvane\\.lv2|share/morvane))/")
+    # The folders that are ours alone: the bundles, share/morvane and share/doc/morvane.
+    if(file MATCHES "^(.*/(Morvane\\.vst3|Morvane\\.lv2|share/morvane|share/doc/morvane))/")
         list(APPEND own_folders "${CMAKE_MATCH_1}")
     endif()
 endforeach()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What `cmake --install` ships, checked where it lands (a temporary DESTDIR with the /usr prefix a
 # package uses): the bundles are small and stripped with their debug information kept, and load in
-# the framework's hosting and in jalv; the installed programs find their factory presets; the
-# desktop entry is valid and names an installed program and icon.
+# the framework's hosting and in jalv; the LV2 description validates; the installed programs find
+# their factory presets; the desktop entry is valid and names an installed program and icon; each
+# program has a manual page that names what its usage names.
 # Usage: installed_tree.sh BUILD_DIR HOST_TESTS LV2_URI
 set -uo pipefail
 
@@ -64,6 +65,16 @@ MORVANE_TEST_VST3=$vst3 MORVANE_TEST_LV2=$lv2 "$host_tests" --gtest_brief=1 --gt
 echo "--- the installed LV2 bundle in jalv"
 "$here/../host/jalv_smoke.sh" "$usr/lib/lv2" "$uri" >/dev/null || fail "jalv could not run the installed LV2 bundle"
 
+echo "--- the installed LV2 bundle's description"
+"$here/../host/lv2_validate.sh" "$lv2" >/dev/null || fail "the installed LV2 bundle's Turtle files do not validate"
+echo "--- the installed standalone app on JACK"
+click=$build/tests/host/morvane_click_echo
+if [[ -x $click ]]; then
+    "$here/../host/standalone_jack.sh" "$usr/bin/morvane" "$click" >/dev/null
+    status=$?
+    ((status == 0 || status == 77)) || fail "the installed standalone app does not play through JACK"
+fi
+
 echo "--- the installed programs and their presets"
 # Run by name from the PATH, as a user would: the programs must find share/morvane all the same.
 listed=$(cd "$root" && PATH=$usr/bin:$PATH morvane-render --list-presets 2>&1)
@@ -74,13 +85,34 @@ built=$("$build/tools/render/morvane-render" --list-presets 2>&1)
 echo "--- the desktop entry"
 entry=$usr/share/applications/morvane.desktop
 if desktop-file-validate "$entry"; then
-    exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+    exec_name=$(sed -n 's/^Exec="\([^"]*\)".*/\1/p' "$entry")
     icon=$(sed -n 's/^Icon=//p' "$entry")
     [[ -x $usr/bin/$exec_name ]] || fail "the desktop entry starts '$exec_name', which is not installed in bin"
     compgen -G "$usr/share/icons/hicolor/*/apps/$icon.png" >/dev/null || fail "no hicolor icon '$icon' installed"
 else
     fail "desktop-file-validate rejects $entry"
 fi
+
+echo "--- the manual pages"
+# Every option and command a program's usage names is described in its page, so that a new option
+# cannot go unmentioned there.
+usage_of() { "$usr/bin/$1" "${@:2}" 2>&1; }
+for program in morvane morvane-render morvane-snapshot; do
+    page=$usr/share/man/man1/$program.1.gz
+    if [[ ! -f $page ]]; then
+        fail "no manual page for $program"
+        continue
+    fi
+    text=$(MANWIDTH=200 man -l "$page" 2>&1)
+    case $program in
+        morvane-render) words=$(usage_of morvane-render --help | grep -o -- '--[a-z-]*' | sort -u) ;;
+        morvane-snapshot) words=$(usage_of morvane-snapshot | grep -oE -- '--[a-z-]+|snapshot [a-z]+' | sed 's/^snapshot //' | sort -u) ;;
+        *) words= ;;
+    esac
+    for word in $words; do
+        grep -qw -- "$word" <<<"$text" || fail "the manual page of $program does not mention $word"
+    done
+done
 
 ((failures == 0)) && echo "the installed tree is complete and works"
 exit $((failures > 0))
