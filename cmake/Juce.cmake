@@ -51,6 +51,27 @@ if(MORVANE_LTO)
     target_link_libraries(morvane_juce_options INTERFACE juce::juce_recommended_lto_flags)
 endif()
 
+# JACK for the standalone app. The framework opens libjack itself when it first looks for a JACK
+# server, so building needs only JACK's headers, nothing links against libjack, and the app still
+# starts on a machine without JACK (offering ALSA alone).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    option(MORVANE_JACK "Let the standalone app play through JACK (needs JACK's headers to build)" ON)
+endif()
+
+function(morvane_use_jack target)
+    if(NOT MORVANE_JACK)
+        return()
+    endif()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(MORVANE_JACK_HEADERS QUIET jack)
+    if(NOT MORVANE_JACK_HEADERS_FOUND)
+        message(FATAL_ERROR "JACK's headers are missing: install libjack-jackd2-dev (scripts/setup does) "
+            "or configure with -DMORVANE_JACK=OFF")
+    endif()
+    target_include_directories(${target} PRIVATE ${MORVANE_JACK_HEADERS_INCLUDE_DIRS})
+    target_compile_definitions(${target} PRIVATE JUCE_JACK=1)
+endfunction()
+
 # JUCE modules are source-only interface libraries: linking them compiles them into the consumer.
 # A static library that compiled them once exports its include paths, definitions and the system
 # libraries the modules need, so that consumers link it without compiling the modules again.

@@ -1,7 +1,28 @@
+#include "PluginEntry.h"
+
 #include "core/MorvaneProcessor.h"
+
+#include <utility>
+
+namespace
+{
+thread_local MorvaneProcessor* justCreated = nullptr;
+}
 
 // The wrapper's factory: one processor per plug-in instance.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new MorvaneProcessor();
+    auto* processor = new MorvaneProcessor();
+    justCreated = processor;
+    return processor;
+}
+
+MorvaneProcessor* takeProcessorJustCreated() noexcept
+{
+    return std::exchange (justCreated, nullptr);
+}
+
+void restartFromSilence (MorvaneProcessor& processor)
+{
+    processor.restartFromSilence();
 }
