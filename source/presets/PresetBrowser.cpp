@@ -19,7 +19,7 @@ PresetMenu buildPresetMenu (const juce::Array<juce::File>& factory, const UserLi
     for (int i = 0; i < factory.size(); ++i)
         menu.items.push_back ({ i + 1, displayName (factory.getReference (i)) });
 
-    if (! user.files.isEmpty() || user.skipped > 0)
+    if (! user.files.isEmpty() || user.skipped > 0 || user.beyondLimit > 0)
         menu.userHeader = "USER";
 
     for (int i = 0; i < user.files.size(); ++i)
@@ -28,6 +28,10 @@ PresetMenu buildPresetMenu (const juce::Array<juce::File>& factory, const UserLi
     if (user.skipped > 0)
         menu.skippedNote =
             juce::String (user.skipped) + (user.skipped == 1 ? " file" : " files") + " skipped (not a readable preset)";
+
+    if (user.beyondLimit > 0)
+        menu.limitNote = juce::String (user.beyondLimit) + (user.beyondLimit == 1 ? " preset" : " presets")
+                         + " not listed (more than " + juce::String (maxUserEntries) + ")";
 
     const auto n = factory.size() + user.files.size();
     menu.columns = n / 25;
@@ -54,7 +58,12 @@ void PresetBrowser::scanPresets()
 
 juce::String PresetBrowser::entryName (const juce::File& file) const
 {
-    return file.getParentDirectory() == store.folder() ? userDisplayName (file) : displayName (file);
+    return isUserEntry (file) ? userDisplayName (file) : displayName (file);
+}
+
+bool PresetBrowser::isUserEntry (const juce::File& file) const
+{
+    return file.getParentDirectory() == store.folder();
 }
 
 std::optional<juce::File> PresetBrowser::currentUserPreset() const
@@ -129,7 +138,7 @@ void PresetBrowser::loadEntry (int id, const juce::Array<juce::File>& listShown)
 
 bool PresetBrowser::load (juce::File file)
 {
-    if (! loadPreset (tree, file))
+    if (! (loader ? loader (file) : loadPreset (tree, file)))
         return false;
 
     loadedName = entryName (file);

@@ -3,6 +3,7 @@
 #include "presets/PresetLibrary.h"
 #include "presets/UserPresets.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct PresetMenu
     juce::String userHeader;     // "USER", above the user's presets; empty for a factory-only menu
     std::vector<Item> userItems; // IDs go on from the factory items', in the same list
     juce::String skippedNote;    // how many files in the user folder were passed over, if any
+    juce::String limitNote;      // how many presets were left out past maxUserEntries, if any: a line of its own
     juce::String footer;         // section header below the items, with the version
     int columns = 0;             // one column per 25 presets, rounded down
     int maximumColumns = 1;      // the menu may use one column more than that
@@ -87,6 +89,12 @@ public:
 
     // The name an entry shows: factory files without their ordering prefix, user files whole.
     juce::String entryName (const juce::File& file) const;
+    bool isUserEntry (const juce::File& file) const;
+
+    // How an entry is applied; by default as a user chooses a preset (loadPreset). The window
+    // routes it through the processor, which also names the preset in effect. True when the
+    // file's settings are now in effect.
+    std::function<bool (const juce::File&)> loader;
 
     UserPresetStore& userPresets() noexcept { return store; }
 
