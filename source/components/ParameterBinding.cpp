@@ -3,6 +3,12 @@
 
 ParameterBinding::ParameterBinding (juce::RangedAudioParameter& p) : parameter (p) {}
 
+ParameterBinding::~ParameterBinding()
+{
+    if (openGestures > 0)
+        parameter.endChangeGesture();
+}
+
 bool ParameterBinding::refresh()
 {
     // The parameter's own atomic store, read without a lock; nothing here runs on its thread.

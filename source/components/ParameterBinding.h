@@ -16,7 +16,10 @@ class ParameterBinding
 {
 public:
     explicit ParameterBinding (juce::RangedAudioParameter& parameter);
-    virtual ~ParameterBinding() = default;
+
+    // Ends a gesture still open (the window closing in the middle of a drag), so the host never
+    // keeps the parameter touched.
+    virtual ~ParameterBinding();
 
     // Message thread: shows the parameter's value when it differs from what was shown last.
     // True when it did.

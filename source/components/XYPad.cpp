@@ -1,7 +1,9 @@
 #include "components/XYPad.h"
 #include "engine/ExactCompare.h"
 
+#include "components/ControlKeys.h"
 #include "components/EqAxes.h"
+#include "components/Look.h"
 
 namespace
 {
@@ -34,13 +36,32 @@ XYPad::XYPadHandle::XYPadHandle (XYPad& ownerToUse, juce::RangedAudioParameter& 
 XYPad::XYPad (const std::vector<ParameterPair>& peakParameters)
 {
     setPaintingIsUnclipped (true);
+    setWantsKeyboardFocus (true);
 
     for (const auto& [horizontal, vertical] : peakParameters)
         if (horizontal != nullptr && vertical != nullptr)
             handles.push_back (std::make_unique<XYPadHandle> (*this, *horizontal, *vertical));
 }
 
-XYPad::~XYPad() = default;
+XYPad::~XYPad()
+{
+    endDrag();
+}
+
+void XYPad::endDrag()
+{
+    if (draggedCutHandle >= 0)
+        cutHandles[(size_t) draggedCutHandle].parameter.endChangeGesture();
+
+    if (activeHandle != nullptr)
+    {
+        activeHandle->horizontalParameter.endChangeGesture();
+        activeHandle->verticalParameter.endChangeGesture();
+    }
+
+    draggedCutHandle = -1;
+    activeHandle = nullptr;
+}
 
 void XYPad::addCutHandle (juce::RangedAudioParameter* parameter)
 {
@@ -93,6 +114,8 @@ void XYPad::resized()
 
 void XYPad::mouseDown (const juce::MouseEvent& e)
 {
+    // A new press never continues an old drag: a press that hits nothing edits nothing.
+    endDrag();
     const auto m = e.position;
 
     for (size_t i = 0; i < cutHandles.size(); ++i)
@@ -159,26 +182,8 @@ void XYPad::mouseDrag (const juce::MouseEvent& e)
 
 void XYPad::mouseUp (const juce::MouseEvent&)
 {
-    if (draggedCutHandle >= 0)
-    {
-        cutHandles[(size_t) draggedCutHandle].parameter.endChangeGesture();
-        draggedCutHandle = -1;
-        repaint();
-    }
-    else if (activeHandle != nullptr)
-    {
-        activeHandle->horizontalParameter.endChangeGesture();
-        activeHandle->verticalParameter.endChangeGesture();
-    }
-}
-
-void XYPad::mouseMove (const juce::MouseEvent&)
-{
-    if (activeHandle != nullptr)
-    {
-        activeHandle = nullptr;
-        repaint();
-    }
+    endDrag();
+    repaint();
 }
 
 void XYPad::mouseDoubleClick (const juce::MouseEvent& e)
@@ -199,8 +204,10 @@ void XYPad::mouseDoubleClick (const juce::MouseEvent& e)
         }
     }
 
-    if (activeHandle != nullptr)
-        reset (activeHandle->verticalParameter, 0.5f);
+    // The drag that the double-click's first press began has ended: find the peak under it again.
+    for (auto& handle : handles)
+        if (hits (handle->position, e.getPosition().toFloat()))
+            return reset (handle->verticalParameter, 0.5f);
 }
 
 void XYPad::paint (juce::Graphics& g)
@@ -238,4 +245,81 @@ void XYPad::paint (juce::Graphics& g)
     g.drawEllipse (ring (selected, 13.5f), 5.0f);
     g.setColour (juce::Colour (0xffd2d3d3));
     g.drawEllipse (ring (selected, 9.0f), 5.0f);
+
+    if (ControlKeys::showsFocus (*this))
+    {
+        g.setColour (juce::Colour (Look::focusColour));
+        g.drawEllipse (ring (selected, 24.0f), 2.0f);
+    }
+}
+
+void XYPad::selectPeak (int index)
+{
+    if (index < 0 || index >= (int) handles.size())
+        return;
+
+    selectedHandleIndex = index;
+    if (onSelect)
+        onSelect (index);
+    repaint();
+}
+
+void XYPad::movePeak (int index, float across, float up)
+{
+    if (index < 0 || index >= (int) handles.size())
+        return;
+
+    auto& handle = *handles[(size_t) index];
+    for (auto [parameter, share] :
+         { std::pair { &handle.horizontalParameter, across }, std::pair { &handle.verticalParameter, up } })
+    {
+        if (fp::equal (share, 0.0f))
+            continue;
+
+        parameter->beginChangeGesture();
+        setNotifying (*parameter, parameter->getValue() + share);
+        parameter->endChangeGesture();
+    }
+
+    refresh();
+}
+
+bool XYPad::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (mods.isCommandDown() || mods.isAltDown() || handles.empty())
+        return false;
+
+    const auto count = (int) handles.size();
+    const auto code = key.getKeyCode();
+
+    if (code >= '1' && code < '1' + count)
+    {
+        selectPeak (code - '1');
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::spaceKey) || key.isKeyCode (juce::KeyPress::returnKey))
+    {
+        selectPeak ((juce::jlimit (0, count - 1, selectedHandleIndex) + 1) % count);
+        return true;
+    }
+
+    const auto share = mods.isShiftDown() ? 0.1f : 0.01f;
+    const std::tuple<int, float, float> moves[] = {
+        { juce::KeyPress::leftKey, -share, 0.0f },
+        { juce::KeyPress::rightKey, share, 0.0f },
+        { juce::KeyPress::upKey, 0.0f, share },
+        { juce::KeyPress::downKey, 0.0f, -share },
+    };
+    for (auto [keyCode, across, up] : moves)
+    {
+        if (code == keyCode)
+        {
+            movePeak (juce::jlimit (0, count - 1, selectedHandleIndex), across, up);
+            return true;
+        }
+    }
+
+    return false;
 }

@@ -36,6 +36,8 @@ public:
     using ParameterPair = std::pair<juce::RangedAudioParameter*, juce::RangedAudioParameter*>;
 
     explicit XYPad (const std::vector<ParameterPair>& peakParameters);
+
+    // Ends the gestures of a drag still in progress (the window closing under the pointer).
     ~XYPad() override;
 
     void addCutHandle (juce::RangedAudioParameter* parameter);
@@ -43,11 +45,24 @@ public:
     // Message thread: moves the handles whose parameters changed since the last call.
     void refresh();
 
-    void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    // The keyboard, while the pad has the focus: 1, 2 and 3 select a peak, Space or Enter the next
+    // one; the arrows move the selected peak by 1 % of the display (left and right its frequency,
+    // up and down its gain), by 10 % with Shift.
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override { repaint(); }
+    void focusLost (FocusChangeType) override { repaint(); }
+
+    // Selects a peak as a click on it does.
+    void selectPeak (int index);
+
+    // Moves a peak by shares of the pad's width and height, each changed parameter in a gesture of
+    // its own, as a keyboard edit of a knob is.
+    void movePeak (int index, float across, float up);
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -73,6 +88,9 @@ private:
 
     juce::Point<float> positionOf (const CutHandle&) const;
     static void setNotifying (juce::RangedAudioParameter&, float normalised);
+
+    // Ends whatever drag is open and forgets its handle; every gesture a drag began ends here.
+    void endDrag();
 
     std::vector<std::unique_ptr<XYPadHandle>> handles;
     XYPadHandle* activeHandle = nullptr;

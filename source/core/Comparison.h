@@ -1,14 +1,17 @@
 #pragma once
 
+#include "core/PresetInEffect.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // Two complete settings, A and B, to compare by ear. The live parameters are the active one; the
-// other waits as a state document. Switching is one staged replacement, so nothing passes through
-// an intermediate value and the host sees one edit per changed parameter. Message thread.
+// other waits as a state document with the name of the preset it came from, so each slot keeps its
+// own caption. Switching is one staged replacement, so nothing passes through an intermediate value
+// and the host sees one edit per changed parameter. Message thread.
 class Comparison
 {
 public:
-    explicit Comparison (juce::AudioProcessorValueTreeState& treeToUse) : tree (treeToUse) {}
+    Comparison (juce::AudioProcessorValueTreeState& tree, PresetInEffect& activePreset);
 
     char active() const noexcept { return bActive ? 'B' : 'A'; }
 
@@ -20,6 +23,17 @@ public:
     // Copies one setting over the other ('A' copies A to B, 'B' copies B to A). Copying into the
     // active setting applies it.
     void copyFrom (char source);
+
+    // What A/B keeps beside the live parameters, for undo.
+    struct Kept
+    {
+        juce::ValueTree other;
+        PresetInEffect::Identity otherPreset;
+        bool bActive = false;
+    };
+    Kept kept() const { return { other, otherPreset, bActive }; }
+    void restore (const Kept& k);
+    static bool same (const Kept& a, const Kept& b);
 
     // The saved state keeps the waiting setting as one extra child of the document, so a reopened
     // project has both; a document without it (saved before A/B existed) gives A alone. The child
@@ -34,7 +48,11 @@ public:
     static inline const juce::Identifier partType { "COMPARISON" };
 
 private:
+    std::array<float, paramId::numParameters> valuesOf (const juce::ValueTree& document) const;
+
     juce::AudioProcessorValueTreeState& tree;
+    PresetInEffect& preset;
     juce::ValueTree other;
+    PresetInEffect::Identity otherPreset;
     bool bActive = false;
 };

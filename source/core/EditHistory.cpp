@@ -1,72 +1,217 @@
 #include "core/EditHistory.h"
 
 #include "core/StagedState.h"
-
-#include <cstring>
-
-namespace
-{
-// Compared as written, not value by value: the other A/B setting may come from a saved project
-// and hold parts this version does not know, and the framework's comparison of two empty byte
-// blocks passes null pointers to memcmp.
-bool sameDocument (const juce::ValueTree& a, const juce::ValueTree& b)
-{
-    juce::MemoryOutputStream first, second;
-    a.writeToStream (first);
-    b.writeToStream (second);
-    return first.getDataSize() == second.getDataSize()
-           && std::memcmp (first.getData(), second.getData(), first.getDataSize()) == 0;
-}
-} // namespace
+#include "engine/ExactCompare.h"
 
 EditHistory::EditHistory (juce::AudioProcessorValueTreeState& treeToUse) : tree (treeToUse)
 {
-    for (auto* parameter : tree.processor.getParameters())
-        parameter->addListener (this);
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        parameters[i] = tree.getParameter (paramId::all[i]);
+        jassert (parameters[i] != nullptr && parameters[i]->getParameterIndex() == (int) i);
+        parameters[i]->addListener (this);
+    }
 }
 
 EditHistory::~EditHistory()
 {
-    for (auto* parameter : tree.processor.getParameters())
+    cancelPendingUpdate();
+
+    for (auto* parameter : parameters)
         parameter->removeListener (this);
 }
 
-void EditHistory::begin (const juce::String& what)
+void EditHistory::parameterGestureChanged (int index, bool starting)
 {
-    if (replaying || depth++ > 0)
+    // Only the window's gestures are edits, and they come from the message thread. The history's
+    // own replays and named actions record themselves.
+    if (replaying || namedDepth > 0 || ! juce::isPositiveAndBelow (index, numParameters)
+        || ! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
-    open = { what, capture(), {} };
+    const auto bit = std::uint32_t (1) << index;
+    auto& parameter = *parameters[(size_t) index];
+
+    if (starting)
+    {
+        if (depth[(size_t) index]++ > 0)
+            return;
+
+        if (openGestures++ == 0)
+        {
+            open.members = 0;
+            open.first = index;
+            open.startMs = clock();
+        }
+
+        if ((open.members & bit) == 0)
+            open.before[(size_t) index] = parameter.getValue();
+
+        open.members |= bit;
+        return;
+    }
+
+    // An end without its begin (a control that lost track) is not ours to count.
+    if (depth[(size_t) index] == 0 || --depth[(size_t) index] > 0)
+        return;
+
+    open.after[(size_t) index] = parameter.getValue();
+
+    if (--openGestures > 0)
+        return;
+
+    open.endMs = clock();
+
+    if (notedCount < noted.size())
+    {
+        noted[notedCount++] = open;
+        return;
+    }
+
+    // Never reached while the window is in use (every use collects); should it be, the newest
+    // groups fold into the last one rather than being lost.
+    auto& last = noted.back();
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto member = std::uint32_t (1) << i;
+        if ((open.members & member) == 0)
+            continue;
+        if ((last.members & member) == 0)
+            last.before[(size_t) i] = open.before[(size_t) i];
+        last.after[(size_t) i] = open.after[(size_t) i];
+    }
+    last.members |= open.members;
+    last.endMs = open.endMs;
 }
 
-void EditHistory::end()
+void EditHistory::collect()
 {
-    if (replaying || depth == 0 || --depth > 0)
+    // Copied out first: recording runs no gestures, but nothing here should depend on that.
+    const auto count = notedCount;
+    notedCount = 0;
+
+    for (size_t i = 0; i < count; ++i)
+        record (noted[i]);
+}
+
+void EditHistory::record (const Noted& group)
+{
+    Step step;
+    step.what = parameters[(size_t) group.first]->getName (64);
+    step.endMs = group.endMs;
+
+    for (int i = 0; i < numParameters; ++i)
+        if ((group.members & (std::uint32_t (1) << i)) != 0
+            && ! fp::equal (group.before[(size_t) i], group.after[(size_t) i]))
+            step.changes.push_back ({ i, group.before[(size_t) i], group.after[(size_t) i] });
+
+    // A click that moved nothing is no step, whatever else moved meanwhile.
+    if (step.changes.empty())
         return;
 
-    open.after = capture();
+    // Small edits of one control in quick succession are one step.
+    if (lastMergeable && ! done.empty() && step.changes.size() == 1)
+    {
+        auto& last = done.back();
 
-    // A click that changes nothing is no step.
-    if (sameDocument (open.after, open.before))
-        return;
+        if (last.changes.size() == 1 && last.changes.front().index == step.changes.front().index
+            && group.startMs - last.endMs <= mergeWindowMs)
+        {
+            last.changes.front().after = step.changes.front().after;
+            last.endMs = step.endMs;
+            undone.clear();
 
-    done.push_back (std::move (open));
+            if (fp::equal (last.changes.front().before, last.changes.front().after))
+            {
+                done.pop_back();
+                lastMergeable = false;
+            }
+            return;
+        }
+    }
+
+    push (std::move (step));
+    lastMergeable = true;
+}
+
+void EditHistory::push (Step step)
+{
+    done.push_back (std::move (step));
     undone.clear();
 
     if (done.size() > maxSteps)
         done.pop_front();
 }
 
-void EditHistory::parameterGestureChanged (int index, bool starting)
+std::array<float, EditHistory::numParameters> EditHistory::currentValues() const
 {
-    // Gestures come from the message thread; one from anywhere else is not the window's.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    std::array<float, numParameters> values {};
+
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = parameters[i]->getValue();
+
+    return values;
+}
+
+void EditHistory::begin (const juce::String& what)
+{
+    if (replaying || namedDepth++ > 0)
         return;
 
-    if (starting)
-        begin (tree.processor.getParameters()[index]->getName (64));
-    else
-        end();
+    collect();
+    named = {};
+    named.what = what;
+    named.named = true;
+    namedBefore = currentValues();
+
+    if (saveContext)
+        named.contextBefore = saveContext();
+}
+
+void EditHistory::end()
+{
+    if (replaying || namedDepth == 0 || --namedDepth > 0)
+        return;
+
+    const auto after = currentValues();
+
+    for (int i = 0; i < numParameters; ++i)
+        if (! fp::equal (namedBefore[(size_t) i], after[(size_t) i]))
+            named.changes.push_back ({ i, namedBefore[(size_t) i], after[(size_t) i] });
+
+    if (saveContext)
+        named.contextAfter = saveContext();
+
+    const auto contextChanged = saveContext && sameContext && ! sameContext (named.contextBefore, named.contextAfter);
+
+    if (named.changes.empty() && ! contextChanged)
+        return;
+
+    named.endMs = clock();
+    push (std::move (named));
+    lastMergeable = false;
+}
+
+bool EditHistory::canUndo()
+{
+    collect();
+    return ! done.empty();
+}
+
+bool EditHistory::canRedo()
+{
+    collect();
+    return ! undone.empty();
+}
+
+juce::String EditHistory::undoName()
+{
+    return canUndo() ? done.back().what : juce::String();
+}
+
+juce::String EditHistory::redoName()
+{
+    return canRedo() ? undone.back().what : juce::String();
 }
 
 void EditHistory::undo()
@@ -81,41 +226,43 @@ void EditHistory::redo()
 
 void EditHistory::replay (std::deque<Step>& from, std::deque<Step>& to, bool forward)
 {
-    depth = 0; // a gesture left open (a control that never ended it) must not block the history
+    collect();
+    lastMergeable = false;
 
     if (from.empty())
         return;
 
     auto step = std::move (from.back());
     from.pop_back();
-    const juce::ScopedValueSetter<bool> quiet (replaying, true);
-    restore (forward ? step.after : step.before);
+
+    std::vector<state::Change> changes;
+    for (const auto& change : step.changes)
+    {
+        auto* parameter = parameters[(size_t) change.index];
+        const auto target = forward ? change.after : change.before;
+
+        if (! fp::equal (parameter->getValue(), target))
+            changes.push_back ({ parameter, target });
+    }
+
+    {
+        const juce::ScopedValueSetter<bool> quiet (replaying, true);
+        state::applyChanges (changes);
+
+        if (step.named && restoreContext)
+            restoreContext (forward ? step.contextAfter : step.contextBefore);
+    }
+
     to.push_back (std::move (step));
 }
 
 void EditHistory::clear()
 {
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return triggerAsyncUpdate();
+
+    collect();
     done.clear();
     undone.clear();
-    depth = 0;
-}
-
-juce::ValueTree EditHistory::capture() const
-{
-    auto snapshot = state::capture (tree);
-
-    if (writeExtra)
-        writeExtra (snapshot);
-
-    return snapshot;
-}
-
-void EditHistory::restore (const juce::ValueTree& snapshot)
-{
-    auto copy = snapshot.createCopy();
-
-    if (takeExtra)
-        takeExtra (copy);
-
-    state::applyStaged (tree, copy);
+    lastMergeable = false;
 }

@@ -1,60 +1,122 @@
 #pragma once
 
+#include "core/ParameterIds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <any>
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <vector>
 
-// Undo and redo for changes made in the window. A step is the whole setting before and after one
-// gesture, so whatever a gesture touches (one knob, both values of a pad handle, a whole preset)
-// comes back as one step, applied as one staged replacement.
+// Undo and redo for changes made in the window.
 //
-// Edits are found by their gestures: the window's controls begin and end a gesture around every
-// change, while host automation and state restores set values without one, so those are never
-// recorded. Larger actions (a preset load, an A/B switch) wrap themselves in begin/end with their
-// own name; the gestures of the parameters they set fall inside and merge.
+// A step holds what the user changed and nothing else: the parameters one gesture moved (a knob,
+// both values of a pad handle), each with its value before and after; or, for a named action (a
+// preset, an A/B switch or copy), the parameters that action changed and the context it changed
+// beside them (the preset in effect, the waiting A/B setting). Undo and redo set exactly those, so
+// a value that automation or the host changed in between stays as it is, and a host recording
+// automation sees gestures only on the lanes the user touched.
+//
+// Edits are found by their gestures: the window's controls begin and end one around every change,
+// while host automation and restores set values without one, so those are never recorded. The
+// framework calls gesture listeners while it holds a lock that host automation also takes on the
+// audio thread: the listener only notes values into storage made beforehand, and steps are formed
+// on the message thread when the history is next used (every public call does that first).
 // Message thread.
-class EditHistory : private juce::AudioProcessorParameter::Listener
+class EditHistory : private juce::AudioProcessorParameter::Listener, private juce::AsyncUpdater
 {
 public:
     static constexpr size_t maxSteps = 100;
 
+    // Edits of one control this close together (wheel notches, arrow keys) make one step.
+    static constexpr double mergeWindowMs = 700.0;
+
     explicit EditHistory (juce::AudioProcessorValueTreeState& tree);
     ~EditHistory() override;
 
+    // A named action: everything between the outermost begin and end is one step.
     void begin (const juce::String& what);
     void end();
 
-    bool canUndo() const noexcept { return ! done.empty(); }
-    bool canRedo() const noexcept { return ! undone.empty(); }
-    juce::String undoName() const { return canUndo() ? done.back().what : juce::String(); }
-    juce::String redoName() const { return canRedo() ? undone.back().what : juce::String(); }
+    bool canUndo();
+    bool canRedo();
+    juce::String undoName();
+    juce::String redoName();
 
     void undo();
     void redo();
+
+    // Forgets every step. From another thread (a host restoring a project) the message thread
+    // does it as soon as it can.
     void clear();
 
-    // State that lives beside the parameters (the waiting A/B setting): written into each
-    // snapshot, and taken back out of it when a step is undone or redone.
-    std::function<void (juce::ValueTree&)> writeExtra, takeExtra;
+    // What a named action changes beside the parameters; captured around it and put back by undo
+    // and redo. sameContext tells whether an action that moved no parameter changed anything.
+    std::function<std::any()> saveContext;
+    std::function<void (const std::any&)> restoreContext;
+    std::function<bool (const std::any&, const std::any&)> sameContext;
+
+    // Milliseconds, for telling a burst of edits from separate ones; tests set their own.
+    std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
 private:
+    static constexpr int numParameters = paramId::numParameters;
+
+    struct Change
+    {
+        int index;
+        float before, after; // normalised
+    };
+
     struct Step
     {
         juce::String what;
-        juce::ValueTree before, after;
+        std::vector<Change> changes;
+        bool named = false;
+        std::any contextBefore, contextAfter;
+        double endMs = 0.0;
     };
 
-    void replay (std::deque<Step>& from, std::deque<Step>& to, bool forward);
-    juce::ValueTree capture() const;
-    void restore (const juce::ValueTree& snapshot);
+    // One gesture group as the listener notes it: parameters whose gestures overlapped.
+    struct Noted
+    {
+        std::uint32_t members = 0; // bit i: parameter i took part
+        int first = -1;            // whose gesture opened the group; it names the step
+        std::array<float, numParameters> before {}, after {};
+        double startMs = 0.0, endMs = 0.0;
+    };
 
+    static_assert (numParameters <= 32, "a group's members are one bit each");
+    static constexpr size_t maxNoted = 128;
+
+    void handleAsyncUpdate() override { clear(); }
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int index, bool starting) override;
 
+    void collect();
+    void record (const Noted& group);
+    void push (Step step);
+    void replay (std::deque<Step>& from, std::deque<Step>& to, bool forward);
+    std::array<float, numParameters> currentValues() const;
+
     juce::AudioProcessorValueTreeState& tree;
+    std::array<juce::RangedAudioParameter*, numParameters> parameters {};
+
+    // Listener storage: written only inside gesture callbacks, read by collect().
+    std::array<int, numParameters> depth {};
+    int openGestures = 0;
+    Noted open;
+    std::array<Noted, maxNoted> noted;
+    size_t notedCount = 0;
+
     std::deque<Step> done, undone;
-    int depth = 0;
+    bool lastMergeable = false;
     bool replaying = false;
-    Step open;
+
+    int namedDepth = 0;
+    Step named;
+    std::array<float, numParameters> namedBefore {};
 };

@@ -63,6 +63,20 @@ inline std::unique_ptr<juce::AudioFormatWriter> createWavWriter (std::unique_ptr
 #endif
 }
 
+// A window peer of one's own (tests drive windows without a display through one): JUCE 8 asks
+// every peer whether it shows, JUCE 7 asks the component.
+class PeerBase : public juce::ComponentPeer
+{
+public:
+    using juce::ComponentPeer::ComponentPeer;
+#if JUCE_MAJOR_VERSION >= 8
+    bool isShowing() const override
+    {
+        return true;
+    }
+#endif
+};
+
 // Registers the VST3 and LV2 hosting formats (whichever this build enabled).
 inline void addHostingFormats (juce::AudioPluginFormatManager& manager)
 {

@@ -8,6 +8,33 @@
 
 namespace
 {
+struct StepContext
+{
+    Comparison::Kept comparison;
+    PresetInEffect::Identity preset;
+};
+
+const juce::Identifier windowPartType ("WINDOW");
+const juce::Identifier widthProperty ("width");
+const juce::Identifier heightProperty ("height");
+
+// Takes every child of a type out of a document about to be applied; the last one is returned.
+juce::ValueTree takePart (juce::ValueTree& document, const juce::Identifier& type)
+{
+    juce::ValueTree found;
+
+    for (int i = document.getNumChildren(); --i >= 0;)
+        if (document.getChild (i).hasType (type))
+        {
+            if (! found.isValid())
+                found = document.getChild (i);
+
+            document.removeChild (i, nullptr);
+        }
+
+    return found;
+}
+
 void zeroNonFinite (juce::dsp::AudioBlock<float> block) noexcept
 {
     for (size_t c = 0; c < block.getNumChannels(); ++c)
@@ -44,8 +71,23 @@ MorvaneProcessor::MorvaneProcessor()
     outputGain.setRampDurationSeconds (0.05);
     programs = presets::scanFolder (presets::factoryFolder());
 
-    history.writeExtra = [this] (juce::ValueTree& snapshot) { comparison.writeInto (snapshot); };
-    history.takeExtra = [this] (juce::ValueTree& snapshot) { comparison.takeFrom (snapshot); };
+    // A named step (a preset, an A/B action) also takes back which preset is in effect and what
+    // the waiting A/B setting holds.
+    history.saveContext = [this] { return std::any (StepContext { comparison.kept(), preset.get() }); };
+    history.restoreContext = [this] (const std::any& kept) {
+        if (const auto* context = std::any_cast<StepContext> (&kept))
+        {
+            comparison.restore (context->comparison);
+            preset.set (context->preset);
+            tellHostProgram();
+        }
+    };
+    history.sameContext = [] (const std::any& a, const std::any& b) {
+        const auto* first = std::any_cast<StepContext> (&a);
+        const auto* second = std::any_cast<StepContext> (&b);
+        return first != nullptr && second != nullptr && Comparison::same (first->comparison, second->comparison)
+               && first->preset.sameAs (second->preset);
+    };
 }
 
 MorvaneProcessor::~MorvaneProcessor()
@@ -100,6 +142,12 @@ void MorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     preparedRate.store (sampleRate, std::memory_order_relaxed);
     cutChanges.fetch_add (1, std::memory_order_relaxed);
     preparations.fetch_add (1, std::memory_order_release);
+}
+
+void MorvaneProcessor::restartFromSilence()
+{
+    if (spec.sampleRate > 0.0)
+        prepareToPlay (spec.sampleRate, (int) spec.maximumBlockSize);
 }
 
 double MorvaneProcessor::displaySampleRate() const noexcept
@@ -294,6 +342,20 @@ const juce::String MorvaneProcessor::getProgramName (int index)
                                                              : juce::String();
 }
 
+int MorvaneProcessor::getCurrentProgram()
+{
+    const auto identity = preset.get();
+
+    if (identity.kind != PresetInEffect::Kind::factory || PresetInEffect::differs (identity, preset.currentValues()))
+        return -1;
+
+    for (int i = 0; i < programs.size(); ++i)
+        if (presets::displayName (programs.getReference (i)) == identity.name)
+            return i;
+
+    return -1;
+}
+
 void MorvaneProcessor::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, programs.size()))
@@ -306,10 +368,27 @@ void MorvaneProcessor::setCurrentProgram (int index)
         history.begin ("preset " + getProgramName (index));
 
     if (presets::loadPreset (tree, programs.getReference (index)))
-        currentProgram = index;
+        preset.adopt (getProgramName (index), PresetInEffect::Kind::factory);
 
     if (recorded)
         history.end();
+}
+
+bool MorvaneProcessor::choosePreset (const juce::File& file, const juce::String& name, PresetInEffect::Kind kind)
+{
+    if (! presets::loadPreset (tree, file))
+        return false;
+
+    preset.adopt (name, kind);
+    tellHostProgram();
+    return true;
+}
+
+void MorvaneProcessor::tellHostProgram()
+{
+    // Only a program in effect is worth telling: a host shows no "none".
+    if (juce::MessageManager::existsAndIsCurrentThread() && getCurrentProgram() >= 0)
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 void MorvaneProcessor::switchComparison()
@@ -317,6 +396,7 @@ void MorvaneProcessor::switchComparison()
     history.begin (juce::String ("switch to ") + (comparison.active() == 'A' ? "B" : "A"));
     comparison.switchOver();
     history.end();
+    tellHostProgram();
 }
 
 void MorvaneProcessor::copyComparison (char source)
@@ -324,12 +404,26 @@ void MorvaneProcessor::copyComparison (char source)
     history.begin (juce::String ("copy ") + source + " to " + (source == 'A' ? "B" : "A"));
     comparison.copyFrom (source);
     history.end();
+    tellHostProgram();
 }
 
 void MorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto document = tree.copyState();
     comparison.writeInto (document);
+
+    // Parts without an "id": a reader that does not know them walks past them.
+    takePart (document, PresetInEffect::partType);
+    takePart (document, windowPartType);
+
+    if (preset.names())
+        document.appendChild (preset.toPart(), nullptr);
+
+    juce::ValueTree window (windowPartType);
+    window.setProperty (widthProperty, editorWidth.load(), nullptr);
+    window.setProperty (heightProperty, editorHeight.load(), nullptr);
+    document.appendChild (window, nullptr);
+
     juce::MemoryOutputStream stream (destData, false);
     document.writeToStream (stream);
 }
@@ -345,6 +439,24 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     comparison.takeFrom (document);
+    const auto presetPart = takePart (document, PresetInEffect::partType);
+    const auto window = takePart (document, windowPartType);
     state::applyDocument (tree, document);
+
+    // A project saved before the name was kept names no preset.
+    preset.fromPart (presetPart);
+
+    if (const auto width = window.getProperty (widthProperty); width.isInt() || width.isInt64() || width.isDouble())
+    {
+        // Read as a double and limited before it becomes an int: the number may be anything.
+        using Editor = MorvaneProcessorEditor;
+        const auto asked = (double) width;
+        const auto limited = std::isfinite (asked)
+                                 ? juce::jlimit ((double) Editor::minWidth, (double) Editor::maxWidth, asked)
+                                 : (double) Editor::defaultWidth;
+        editorWidth = juce::roundToInt (limited);
+        editorHeight = juce::roundToInt (limited / 1.5);
+    }
+
     history.clear();
 }

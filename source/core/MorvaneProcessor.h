@@ -8,6 +8,7 @@
 #include "core/EditHistory.h"
 #include "core/ParameterIds.h"
 #include "core/PeakBand.h"
+#include "core/PresetInEffect.h"
 #include "engine/DelayLoop.h"
 #include "engine/DriveUnit.h"
 #include "engine/NoiseBed.h"
@@ -31,6 +32,9 @@ public:
     const juce::String getName() const override { return "Morvane"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
+    // What an LV2 host's activate asks for: the state of a fresh instance (empty delay line, filters
+    // and smoothers at rest) at the rate and block size already prepared. Not for the audio thread.
+    void restartFromSilence();
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -46,8 +50,13 @@ public:
     // host's own preset list (VST3 program list, LV2 presets) offers them; choosing one applies it
     // as the window does. Without any factory preset there is one program, "Default" (VST3
     // validators reject unnamed programs).
+    //
+    // The current program is the factory preset in effect, unchanged; -1 while the settings are no
+    // program (a fresh instance, an edited preset, a user preset). A host that applies a program
+    // only when it differs from the current one (the VST3 wrapper does) then still applies a
+    // program that was chosen before and edited since. Safe to call from any thread.
     int getNumPrograms() override;
-    int getCurrentProgram() override { return currentProgram; }
+    int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
@@ -64,9 +73,17 @@ public:
     Comparison& getComparison() noexcept { return comparison; }
     EditHistory& getHistory() noexcept { return history; }
 
+    // The preset the settings came from, for the caption and Save; saved with the state.
+    PresetInEffect& getPreset() noexcept { return preset; }
+
     // The window's A/B actions, each one undoable step.
     void switchComparison();
     void copyComparison (char source);
+
+    // Applies a preset file as a user chooses one (keeping Mix), names it as the preset in effect,
+    // and tells the host when it is one of its programs. False (nothing changed) when it does not
+    // load. Message thread.
+    bool choosePreset (const juce::File& file, const juce::String& name, PresetInEffect::Kind kind);
 
     // What the delay display reads: the peak history and the target delay.
     const DelayLoop& getDelayLoop() const noexcept { return delayLoop; }
@@ -98,8 +115,9 @@ public:
     std::atomic<bool> effectOff { false };
     std::atomic<bool> eqOff { false };
 
-    int editorWidth = 900;
-    int editorHeight = 600;
+    // The window's size: kept with the state, so a project or the standalone reopens it as it was.
+    std::atomic<int> editorWidth { 900 };
+    std::atomic<int> editorHeight { 600 };
 
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -108,15 +126,17 @@ private:
     void runPeakBands (juce::dsp::AudioBlock<float> wet, int numSamples) noexcept;
     float raw (int index) const noexcept { return rawValues[(size_t) index]->load (std::memory_order_relaxed); }
 
-    juce::Array<juce::File> programs;
-    int currentProgram = 0;
+    void tellHostProgram();
+
+    juce::Array<juce::File> programs; // made in the constructor, then only read
 
     int mainInputChannels = 0;
     int totalOutputChannels = 0;
 
     juce::AudioProcessorValueTreeState tree;
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
-    Comparison comparison { tree };
+    PresetInEffect preset { tree };
+    Comparison comparison { tree, preset };
     EditHistory history { tree };
 
     std::array<std::atomic<float>*, paramId::numParameters> rawValues {};

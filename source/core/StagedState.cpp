@@ -74,8 +74,12 @@ bool applyStaged (juce::AudioProcessorValueTreeState& tree, const juce::ValueTre
     if (! document.isValid())
         return false;
 
-    const auto changes = stage (tree, document);
+    applyChanges (stage (tree, document), asEdit);
+    return true;
+}
 
+void applyChanges (const std::vector<Change>& changes, bool asEdit)
+{
     // All gestures open before the first value and close after the last, so each parameter is one
     // edit to the host and the whole document is one gesture to anything that groups them (undo).
     if (asEdit)
@@ -88,8 +92,6 @@ bool applyStaged (juce::AudioProcessorValueTreeState& tree, const juce::ValueTre
     if (asEdit)
         for (auto change = changes.rbegin(); change != changes.rend(); ++change)
             change->parameter->endChangeGesture();
-
-    return true;
 }
 
 juce::ValueTree withValue (const juce::ValueTree& document, const juce::String& id, double value)

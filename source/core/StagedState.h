@@ -29,6 +29,9 @@ std::vector<Change> stage (juce::AudioProcessorValueTreeState& tree, const juce:
 // changes nothing) for an invalid tree.
 bool applyStaged (juce::AudioProcessorValueTreeState& tree, const juce::ValueTree& document, bool asEdit = true);
 
+// Writes staged changes (from stage() or kept by the caller, such as an undo step) the same way.
+void applyChanges (const std::vector<Change>& changes, bool asEdit = true);
+
 // The document with `id` holding `value` and no other child naming it.
 juce::ValueTree withValue (const juce::ValueTree& document, const juce::String& id, double value);
 

@@ -3,6 +3,8 @@
 
 #include "editor/MorvaneProcessorEditor.h"
 
+#include "editor/Dialogs.h"
+
 namespace
 {
 // Menu item IDs of the commands, far above any preset's position in the list.
@@ -23,47 +25,11 @@ enum Command
 };
 
 const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
-
-void tell (const juce::String& title, const juce::String& message)
-{
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle (title)
-                                      .withMessage (message)
-                                      .withButton ("OK"),
-                                  [] (int) {});
-}
-
-void ask (const juce::String& title, const juce::String& message, const juce::String& yes, std::function<void()> onYes)
-{
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                                      .withTitle (title)
-                                      .withMessage (message)
-                                      .withButton (yes)
-                                      .withButton ("Cancel"),
-                                  [onYes = std::move (onYes)] (int button) {
-                                      if (button == 1)
-                                          onYes();
-                                  });
-}
-
-// A small window asking for a name; `onName` gets the text when the user confirms.
-void askForName (const juce::String& title, const juce::String& initial, const juce::String& confirm,
-                 std::function<void (juce::String)> onName)
-{
-    auto* window = new juce::AlertWindow (title, "Name:", juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor ("name", initial);
-    window->addButton (confirm, 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create ([window, onName = std::move (onName)] (int button) {
-                                 if (button == 1)
-                                     onName (window->getTextEditorContents ("name").trim());
-                             }),
-                             true);
-}
 } // namespace
+
+using dialogs::ask;
+using dialogs::askForName;
+using dialogs::tell;
 
 void MorvaneProcessorEditor::setupPresetButtons()
 {
@@ -83,8 +49,12 @@ void MorvaneProcessorEditor::stepPresetAsEdit (int delta)
 
 void MorvaneProcessorEditor::showPresetCaption()
 {
-    // Only a preset whose settings are in effect names the button.
-    auto caption = browser.currentName().value_or ("PRESETS");
+    // The preset in effect, marked once anything differs from it; whatever changed the settings
+    // (undo, A/B, a restore, a host's program change), the timer brings this up to date.
+    auto caption = processor.getPreset().caption();
+
+    if (caption.isEmpty())
+        caption = "PRESETS";
 
     if (processor.getComparison().inUse())
         caption << " (" << juce::String::charToString (processor.getComparison().active()) << ")";
@@ -96,7 +66,9 @@ void MorvaneProcessorEditor::presetsClicked()
 {
     presetMenu.clear();
 
-    if (! (isUnderPointer (presetsButton) && presetsButton.getToggleState()))
+    // Any click lights the button and opens the menu: the pointer's, Space or Enter, a screen
+    // reader's. Whatever closes the menu turns the button off again (presetChosen).
+    if (! presetsButton.getToggleState())
         return;
 
     const auto menu = fillPresetMenu (presetMenu);
@@ -112,7 +84,8 @@ void MorvaneProcessorEditor::presetsClicked()
                              .withTargetComponent (&anchor)
                              .withMinimumWidth (presetsButton.getWidth())
                              .withMaximumNumColumns (menu.maximumColumns)
-                             .withStandardItemHeight (menu.standardItemHeight);
+                             .withStandardItemHeight (std::max (menu.standardItemHeight, look.minimumMenuItemHeight()))
+                             .withParentComponent (menuParent);
     presetMenu.showMenuAsync (options, makePresetMenuCallback());
     removeChildComponent (&anchor);
 }
@@ -133,10 +106,12 @@ presets::PresetMenu MorvaneProcessorEditor::fillPresetMenu (juce::PopupMenu& tar
             target.addItem (item.id, item.name, true, false);
         if (menu.skippedNote.isNotEmpty())
             target.addItem (-1, menu.skippedNote, false, false);
+        if (menu.limitNote.isNotEmpty())
+            target.addItem (-1, menu.limitNote, false, false);
     }
 
     target.addSeparator();
-    const auto user = browser.currentUserPreset().has_value();
+    const auto user = processor.getPreset().get().kind == PresetInEffect::Kind::user;
     target.addItem (save, "Save", true, false);
     target.addItem (saveAs, "Save As" + ellipsis, true, false);
     target.addItem (renamePreset, "Rename" + ellipsis, user, false);
@@ -152,7 +127,7 @@ presets::PresetMenu MorvaneProcessorEditor::fillPresetMenu (juce::PopupMenu& tar
     target.addItem (copyBToA, "Copy B to A", true, false);
 
     target.addSeparator();
-    const auto& history = processor.getHistory();
+    auto& history = processor.getHistory();
     target.addItem (undo, history.canUndo() ? "Undo " + history.undoName() : juce::String ("Undo"), history.canUndo(),
                     false);
     target.addItem (redo, history.canRedo() ? "Redo " + history.redoName() : juce::String ("Redo"), history.canRedo(),
@@ -199,43 +174,51 @@ void MorvaneProcessorEditor::runPresetCommand (int command)
     switch (command)
     {
         case save:
-            if (const auto current = browser.currentUserPreset())
-                savePresetAs (presets::userDisplayName (*current), true);
+            if (const auto target = saveTarget())
+                savePresetAs (*target, true);
             else
                 runPresetCommand (saveAs);
             break;
 
         case saveAs:
-            askForName ("Save preset", browser.currentName().value_or (""), "Save",
+            askForName ("Save preset", processor.getPreset().get().name, "Save",
                         [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (juce::String name) {
                             if (safe != nullptr)
                                 safe->savePresetAs (name, false);
-                        });
+                        },
+                        presets::nameProblem);
             break;
 
         case renamePreset:
-            if (const auto current = browser.currentUserPreset())
-                askForName ("Rename preset", presets::userDisplayName (*current), "Rename",
+            if (const auto inEffect = processor.getPreset().get(); inEffect.kind == PresetInEffect::Kind::user)
+                askForName ("Rename preset", inEffect.name, "Rename",
                             [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this),
-                             file = *current] (juce::String name) {
+                             file = browser.userPresets().fileFor (inEffect.name)] (juce::String name) {
                                 if (safe == nullptr)
                                     return;
                                 const auto renamed = safe->browser.userPresets().rename (file, name);
                                 if (renamed.failed())
                                     return tell ("Cannot rename the preset", renamed.getErrorMessage());
+                                // The same settings under a new name: only the name changes.
+                                auto identity = safe->processor.getPreset().get();
+                                identity.name = name;
+                                safe->processor.getPreset().set (identity);
                                 safe->browser.adopt (safe->browser.userPresets().fileFor (name));
                                 safe->showPresetCaption();
-                            });
+                            },
+                            presets::nameProblem);
             break;
 
         case deletePreset:
-            if (const auto current = browser.currentUserPreset())
-                ask ("Delete preset", "Delete \"" + presets::userDisplayName (*current) + "\"? This cannot be undone.",
-                     "Delete", [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), file = *current] {
+            if (const auto inEffect = processor.getPreset().get(); inEffect.kind == PresetInEffect::Kind::user)
+                ask ("Delete preset", "Delete \"" + inEffect.name + "\"? This cannot be undone.", "Delete",
+                     [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this),
+                      file = browser.userPresets().fileFor (inEffect.name)] {
                          if (safe == nullptr)
                              return;
                          if (const auto removed = safe->browser.userPresets().remove (file); removed.failed())
                              return tell ("Cannot delete the preset", removed.getErrorMessage());
+                         safe->processor.getPreset().forget();
                          safe->browser.forgetCurrent();
                          safe->showPresetCaption();
                      });
@@ -263,19 +246,16 @@ void MorvaneProcessorEditor::runPresetCommand (int command)
             break;
 
         case exportPreset:
+            // The chooser's own overwrite question would see the name before the extension is
+            // added, so the question is asked here, about the file that will be written.
             presetFileChooser =
                 std::make_unique<juce::FileChooser> ("Export the preset", browser.userPresets().folder(), "*.mrv");
             presetFileChooser->launchAsync (
-                juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                    | juce::FileBrowserComponent::warnAboutOverwriting,
+                juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                 [safe =
                      juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (const juce::FileChooser& chooser) {
-                    if (safe == nullptr || chooser.getResult() == juce::File())
-                        return;
-                    const auto target = chooser.getResult().withFileExtension (presets::extension);
-                    const auto written = presets::UserPresetStore::exportTo (target, safe->presetDocument(), true);
-                    if (written.failed())
-                        tell ("Cannot export the preset", written.getErrorMessage());
+                    if (safe != nullptr && chooser.getResult() != juce::File())
+                        safe->exportPresetTo (presets::exportDestination (chooser.getResult()), false);
                 });
             break;
 
@@ -293,6 +273,16 @@ void MorvaneProcessorEditor::runPresetCommand (int command)
     }
 
     showPresetCaption();
+}
+
+std::optional<juce::String> MorvaneProcessorEditor::saveTarget() const
+{
+    // Only the user preset the caption names, which is the one in effect; anything else is a new
+    // preset, named by the user.
+    if (const auto inEffect = processor.getPreset().get(); inEffect.kind == PresetInEffect::Kind::user)
+        return inEffect.name;
+
+    return std::nullopt;
 }
 
 juce::MemoryBlock MorvaneProcessorEditor::presetDocument()
@@ -318,8 +308,24 @@ void MorvaneProcessorEditor::savePresetAs (const juce::String& name, bool replac
     if (saved.failed())
         return tell ("Cannot save the preset", saved.getErrorMessage());
 
+    processor.getPreset().adopt (name, PresetInEffect::Kind::user);
     browser.adopt (store.fileFor (name));
     showPresetCaption();
+}
+
+void MorvaneProcessorEditor::exportPresetTo (const juce::File& target, bool replace)
+{
+    const auto written = presets::UserPresetStore::exportTo (target, presetDocument(), replace);
+
+    if (presets::UserPresetStore::exists (written))
+        return ask ("Replace file", "\"" + target.getFileName() + "\" exists. Replace it?", "Replace",
+                    [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), target] {
+                        if (safe != nullptr)
+                            safe->exportPresetTo (target, true);
+                    });
+
+    if (written.failed())
+        tell ("Cannot export the preset", written.getErrorMessage());
 }
 
 void MorvaneProcessorEditor::importPresetFile (const juce::File& file, bool replace)
@@ -341,6 +347,23 @@ void MorvaneProcessorEditor::importPresetFile (const juce::File& file, bool repl
 bool MorvaneProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
+
+    // The framework moves the focus between the controls; from the window itself it would look for
+    // the window's neighbours in the host instead.
+    if (key.isKeyCode (juce::KeyPress::tabKey) && hasKeyboardFocus (false) && ! mods.isCommandDown())
+    {
+        if (auto traverser = createKeyboardFocusTraverser())
+        {
+            const auto controls = traverser->getAllComponents (this);
+            if (! controls.empty())
+            {
+                auto* control = mods.isShiftDown() ? controls.back() : controls.front();
+                control->grabKeyboardFocus();
+                ControlKeys::focusCameFromKeyboard (*control, true);
+            }
+        }
+        return true;
+    }
 
     if (! mods.isCommandDown() || mods.isAltDown())
         return false;

@@ -101,7 +101,7 @@ TEST_F (XYPadTest, StillClickSelectsThePeakWithoutWritingIt)
     EXPECT_EQ (counter.changes, 0);
     EXPECT_FLOAT_EQ (plain ("Peak2Gain"), 6.0f);
 
-    // The handle stays active until the mouse moves: a double-click then resets its gain.
+    // A double-click on the handle resets its gain; one beside it resets nothing.
     pad.mouseDoubleClick (gui::mouseAt (pad, pad.getHandles()[1]->position));
     EXPECT_FLOAT_EQ (plain ("Peak2Gain"), 0.0f);
 
@@ -205,4 +205,31 @@ TEST_F (XYPadTest, EachDragIsOneUndoStep)
     history.redo();
     EXPECT_FLOAT_EQ (plain ("Peak2Freq"), movedFreq);
     EXPECT_FLOAT_EQ (plain ("LowCut"), movedCut);
+}
+
+// The pad forgets its handle when the button goes up: a later press on nothing edits no band and
+// ends no gesture it did not begin.
+TEST_F (XYPadTest, APressAfterADragNeverEditsTheOldHandle)
+{
+    struct Gestures : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { ++changes; }
+        void parameterGestureChanged (int, bool starting) override { ++(starting ? begun : ended); }
+        int changes = 0, begun = 0, ended = 0;
+    } gestures;
+    for (auto* p : processor.getParameters())
+        p->addListener (&gestures);
+
+    drag (pad.getHandles()[1]->position, { 300.0f, 100.0f });
+    EXPECT_EQ (gestures.begun, 2);
+    EXPECT_EQ (gestures.ended, 2);
+
+    const auto changesBefore = gestures.changes;
+    drag ({ 590.0f, 10.0f }, { 100.0f, 250.0f });
+    EXPECT_EQ (gestures.changes, changesBefore);
+    EXPECT_EQ (gestures.begun, 2);
+    EXPECT_EQ (gestures.ended, 2);
+
+    for (auto* p : processor.getParameters())
+        p->removeListener (&gestures);
 }

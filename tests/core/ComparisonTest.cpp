@@ -221,6 +221,9 @@ TEST_F (UndoHistory, OnlyWindowEditsAreRecordedAndTheHistoryIsBounded)
     host.join();
     EXPECT_FALSE (history.canUndo());
 
+    // Edits a second apart: each one its own step.
+    double now = 0.0;
+    history.clock = [&now] { return now += 1000.0; };
     for (int i = 1; i <= 105; ++i)
         windowEdit (processor, "Delay", (float) (100 + i));
 
@@ -270,4 +273,172 @@ TEST_F (UndoHistory, PresetsAndComparisonAreOneStepEach)
     history.undo();
     processor.switchComparison();
     EXPECT_FLOAT_EQ (value (processor, "Delay"), defaultDelay) << "A kept its own Delay";
+}
+
+// A step sets back only what the user changed: a value the host moved after the step keeps the
+// host's value through undo and redo, and undo's gestures touch only the user's parameters.
+TEST_F (UndoHistory, UndoKeepsWhatTheHostChangedAndTouchesOnlyTheUsersLanes)
+{
+    MorvaneProcessor processor;
+    auto& history = processor.getHistory();
+
+    windowEdit (processor, "Feedback", 80.0f);
+    setPlain (processor, "Mix", 60.0f);      // automation after the step
+    setPlain (processor, "Feedback", 90.0f); // and on the edited parameter itself
+
+    std::vector<int> touched;
+    struct Touches : juce::AudioProcessorParameter::Listener
+    {
+        std::vector<int>& list;
+        explicit Touches (std::vector<int>& l) : list (l) {}
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int index, bool starting) override
+        {
+            if (starting)
+                list.push_back (index);
+        }
+    } touches (touched);
+    for (auto* parameter : processor.getParameters())
+        parameter->addListener (&touches);
+
+    history.undo();
+    EXPECT_FLOAT_EQ (value (processor, "Feedback"), 35.0f);
+    EXPECT_FLOAT_EQ (value (processor, "Mix"), 60.0f);
+    history.redo();
+    EXPECT_FLOAT_EQ (value (processor, "Feedback"), 80.0f);
+    EXPECT_FLOAT_EQ (value (processor, "Mix"), 60.0f);
+
+    for (auto* parameter : processor.getParameters())
+        parameter->removeListener (&touches);
+    EXPECT_EQ (touched, (std::vector<int> { paramId::feedbackIndex, paramId::feedbackIndex }));
+}
+
+// What makes a step: a click that moves nothing is none even while automation moves something; a
+// burst of small edits of one control (wheel notches, arrow keys) is one; edits apart in time or of
+// different controls are separate.
+TEST_F (UndoHistory, StepsAreWhatTheUserDidNotWhatHappenedMeanwhile)
+{
+    MorvaneProcessor processor;
+    auto& history = processor.getHistory();
+    double now = 0.0;
+    history.clock = [&now] { return now; };
+
+    // A click on Delay while automation moves Mix during it.
+    auto* delay = processor.getTree().getParameter ("Delay");
+    delay->beginChangeGesture();
+    setPlain (processor, "Mix", 70.0f);
+    delay->endChangeGesture();
+    EXPECT_FALSE (history.canUndo());
+
+    // Five notches of the wheel on Feedback, 100 ms apart: one step back to the start.
+    for (int notch = 1; notch <= 5; ++notch)
+    {
+        now += 100.0;
+        windowEdit (processor, "Feedback", 35.0f + (float) notch);
+    }
+    now += 5000.0;
+    windowEdit (processor, "Feedback", 60.0f); // later: a step of its own
+    now += 100.0;
+    windowEdit (processor, "Pong", 20.0f); // another control: a step of its own
+
+    history.undo();
+    EXPECT_FLOAT_EQ (value (processor, "Pong"), 0.0f);
+    history.undo();
+    EXPECT_FLOAT_EQ (value (processor, "Feedback"), 40.0f);
+    history.undo();
+    EXPECT_FLOAT_EQ (value (processor, "Feedback"), 35.0f);
+    EXPECT_FALSE (history.canUndo());
+    EXPECT_FLOAT_EQ (value (processor, "Mix"), 70.0f);
+
+    // Up and back down within the burst changes nothing: no step.
+    history.redo();
+    history.redo();
+    history.redo();
+    now += 5000.0;
+    windowEdit (processor, "Wow", 10.0f);
+    now += 100.0;
+    windowEdit (processor, "Wow", 0.0f);
+    EXPECT_EQ (history.undoName(), "PONG");
+}
+
+// The caption names the preset in effect and follows whatever changes the settings behind it:
+// edits mark it, undo and redo bring back the name that went with the settings, each A/B slot
+// keeps its own, program changes and restores set it; the name and its mark travel with the state.
+TEST_F (UndoHistory, CaptionFollowsTheSettingsInEffect)
+{
+    MorvaneProcessor processor;
+    auto& history = processor.getHistory();
+    auto& preset = processor.getPreset();
+    ASSERT_GT (processor.getNumPrograms(), 4);
+    const auto first = processor.getProgramName (0), fifth = processor.getProgramName (4);
+
+    EXPECT_EQ (preset.caption(), "");
+    processor.setCurrentProgram (4);
+    EXPECT_EQ (preset.caption(), fifth);
+    EXPECT_EQ (processor.getCurrentProgram(), 4);
+    setPlain (processor, "Mix", 55.0f); // automation marks it too (a preset load keeps Mix)
+    EXPECT_EQ (preset.caption(), fifth + " *");
+    EXPECT_EQ (processor.getCurrentProgram(), -1) << "an edited program is no program";
+
+    history.undo(); // the preset load
+    EXPECT_EQ (preset.caption(), "");
+    history.redo();
+    EXPECT_EQ (preset.caption(), fifth + " *") << "Mix stayed where automation put it";
+
+    // A/B: B starts as a copy of A with A's name; each keeps its own from then on.
+    processor.switchComparison();
+    processor.setCurrentProgram (0);
+    EXPECT_EQ (preset.caption(), first);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    processor.switchComparison();
+    EXPECT_EQ (preset.caption(), fifth + " *");
+    history.undo();
+    EXPECT_EQ (preset.caption(), first);
+
+    // Saved and restored: the name, its mark and the waiting slot's name come back.
+    setPlain (processor, "Pong", 40.0f);
+    processor.editorWidth = 1200;
+    processor.editorHeight = 800;
+    const auto saved = savedState (processor);
+    MorvaneProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (reopened.getPreset().caption(), first + " *");
+    EXPECT_EQ (reopened.editorWidth.load(), 1200);
+    EXPECT_EQ (reopened.editorHeight.load(), 800);
+    reopened.switchComparison();
+    EXPECT_EQ (reopened.getPreset().caption(), fifth + " *");
+
+    // A project saved before names were kept names no preset and keeps the size.
+    MorvaneProcessor fromOld;
+    const auto oldStyle = state::toBytes (processor.getTree());
+    fromOld.setStateInformation (oldStyle.getData(), (int) oldStyle.getSize());
+    EXPECT_EQ (fromOld.getPreset().caption(), "");
+    EXPECT_EQ (fromOld.editorWidth.load(), 900);
+    EXPECT_EQ (snapshot (fromOld), snapshot (processor));
+
+    // A reader that knows none of the new parts applies the same values.
+    MorvaneProcessor today;
+    ASSERT_TRUE (state::applyBytes (today.getTree(), saved.getData(), saved.getSize()));
+    EXPECT_EQ (snapshot (today), snapshot (processor));
+}
+
+// A restored window size is held inside the window's limits and its shape, whatever the number.
+TEST (WindowSize, RestoredSizesAreLimited)
+{
+    for (auto [asked, width] : { std::pair { juce::var (10), 450 }, std::pair { juce::var (1e300), 1800 },
+                                 std::pair { juce::var (std::nan ("")), 900 }, std::pair { juce::var ("wide"), 900 },
+                                 std::pair { juce::var (1350.4), 1350 } })
+    {
+        MorvaneProcessor processor;
+        auto document = processor.getTree().copyState();
+        juce::ValueTree window ("WINDOW");
+        window.setProperty ("width", asked, nullptr);
+        window.setProperty ("height", asked, nullptr);
+        document.appendChild (window, nullptr);
+        juce::MemoryOutputStream bytes;
+        document.writeToStream (bytes);
+        processor.setStateInformation (bytes.getData(), (int) bytes.getDataSize());
+        EXPECT_EQ (processor.editorWidth.load(), width) << asked.toString();
+        EXPECT_EQ (processor.editorHeight.load(), juce::roundToInt (width / 1.5)) << asked.toString();
+    }
 }

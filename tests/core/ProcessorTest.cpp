@@ -17,7 +17,7 @@ TEST (Processor, Identity)
     const auto factory = presets::scanFolder (presets::factoryFolder());
     ASSERT_GT (factory.size(), 1);
     EXPECT_EQ (p.getNumPrograms(), factory.size());
-    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getCurrentProgram(), -1) << "a fresh instance's settings are no program";
     EXPECT_EQ (p.getProgramName (0), presets::displayName (factory[0]));
     EXPECT_EQ (p.getProgramName (factory.size()), juce::String());
     EXPECT_EQ (p.getLatencySamples(), 0);

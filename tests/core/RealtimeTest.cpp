@@ -45,7 +45,7 @@ TEST (Realtime, ProcessBlockUnderFullAutomationAllocatesNothing)
 }
 
 // The window never makes the audio side pay: host automation from another thread, with blocks
-// processed in between, while the message thread runs the window. The framework's attachments
+// processed in between, while the message thread runs the window and the user edits. The framework's attachments
 // posted a message per change (a lock, an allocation and a write() to wake the message loop); the
 // window's bindings poll instead, so the automation thread does exactly what it does with the
 // window closed.
@@ -80,13 +80,21 @@ TEST_F (GuiTest, AutomationCostsTheAudioThreadNothingMoreWithTheWindowOpen)
             done = true;
         });
 
-        // Meanwhile the message thread runs the window as its timers would.
-        while (! done.load())
+        // Meanwhile the message thread runs the window as its timers would, and the user turns a
+        // knob: the undo history notes every gesture while automation runs.
+        auto* turned = h.processor.getTree().getParameter ("Feedback");
+        for (int turn = 0; ! done.load(); ++turn)
         {
             gui::pump();
             if (auto* window = dynamic_cast<MorvaneProcessorEditor*> (editor.get()))
+            {
                 window->refreshControls();
+                turned->beginChangeGesture();
+                turned->setValueNotifyingHost ((float) (turn % 10) / 10.0f);
+                turned->endChangeGesture();
+            }
         }
+        h.processor.getHistory().canUndo(); // the notes become steps here, on the message thread
         automation.join();
         return counts;
     };

@@ -142,3 +142,53 @@ TEST_F (PresetMenuTest, ShortcutsSwitchUndoAndRedo)
     EXPECT_FLOAT_EQ (value (processor, "Delay"), 100.0f);
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('z', 0, 0))) << "a plain letter is not a shortcut";
 }
+
+// Save writes only over the user preset the caption names, without asking; once that preset is no
+// longer in effect (its load undone), Save asks for a name and writes nothing by itself.
+TEST_F (PresetMenuTest, SaveWritesOnlyOverTheUserPresetInEffect)
+{
+    const auto mySound = presets::userFolder().getChildFile ("My Sound.mrv");
+    auto savedDelay = [&] {
+        juce::ValueTree document;
+        presets::readPresetDocument (mySound, document);
+        for (const auto& child : document)
+            if (child.getProperty ("id").toString() == "Delay")
+                return (float) child.getProperty ("value");
+        return -1.0f;
+    };
+
+    juce::PopupMenu menu;
+    editor->fillPresetMenu (menu);
+    editor->makePresetMenuCallback() (itemNamed (menu, "My Sound")->itemID);
+    setPlain (processor, "Delay", 400.0f);
+    editor->refreshControls();
+    EXPECT_EQ (presetsButton (*editor)->getButtonText(), "My Sound *");
+
+    ASSERT_TRUE (editor->keyPressed (command ('S')));
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "no question";
+    EXPECT_FLOAT_EQ (savedDelay(), 400.0f);
+    editor->refreshControls();
+    EXPECT_EQ (presetsButton (*editor)->getButtonText(), "My Sound");
+
+    EXPECT_EQ (editor->saveTarget(), juce::String ("My Sound"));
+
+    // Undoing the load leaves settings that are no preset: Save is Save As (the name dialog needs a
+    // display, so the test asks where Save would write).
+    ASSERT_TRUE (editor->keyPressed (command ('Z')));
+    editor->refreshControls();
+    EXPECT_EQ (presetsButton (*editor)->getButtonText(), "PRESETS");
+    EXPECT_FALSE (editor->saveTarget().has_value());
+
+    // The same after an A/B switch to a slot that came from a factory preset.
+    ASSERT_TRUE (editor->keyPressed (command ('Z', true)));
+    EXPECT_EQ (editor->saveTarget(), juce::String ("My Sound"));
+    ASSERT_TRUE (editor->keyPressed (command ('B')));
+    processor.setCurrentProgram (2);
+    ASSERT_TRUE (editor->keyPressed (command ('B')));
+    EXPECT_EQ (editor->saveTarget(), juce::String ("My Sound"));
+    ASSERT_TRUE (editor->keyPressed (command ('B')));
+    EXPECT_FALSE (editor->saveTarget().has_value());
+    editor->refreshControls();
+    EXPECT_EQ (presetsButton (*editor)->getButtonText(), processor.getProgramName (2) + " (B)");
+    EXPECT_FLOAT_EQ (savedDelay(), 400.0f);
+}

@@ -3,6 +3,8 @@
 #include "presets/PresetLibrary.h"
 #include "support/ProcessorHarness.h"
 
+#include "LilvSession.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -320,19 +322,44 @@ TEST_P (HostedBundle, FactoryPresetsAreTheProgramsAndApplyAsInTheWindow)
         EXPECT_NE (findParameter (*plugin, "Program"), nullptr);
     }
 
-    const auto chosen = files[4];
-    const auto index = listed.indexOf (presets::displayName (chosen));
-    ASSERT_GE (index, 0);
-    plugin->setCurrentProgram (index);
-
-    ProcessorHarness expected (48000.0, 256);
-    ASSERT_TRUE (presets::loadPreset (expected.processor.getTree(), chosen));
-
+    // The first program on a fresh instance applies (the VST3 wrapper applies only a program that
+    // differs from the current one), and so does choosing a program again after an edit. The
+    // reference goes through the same steps, so its random sources (noise, drift) stay in step;
+    // the framework's LV2 hosting makes a new instance on every prepare, so there it starts anew.
     const auto input = signals::noise (2, 24000, 5, 0.3f);
-    const auto heard = renderThrough (*plugin, input, 48000.0, 256);
-    const auto wanted = expected.render (input, 256);
-    EXPECT_GT (wanted.getMagnitude (0, 0, input.getNumSamples()), 0.05f);
-    EXPECT_LT (largestDifference (heard, wanted), 1.0e-5f) << presets::displayName (chosen);
+    auto* feedback = findParameter (*plugin, "FEEDBACK");
+    ASSERT_NE (feedback, nullptr);
+    auto reference = std::make_unique<ProcessorHarness> (48000.0, 256);
+
+    for (auto [file, editFirst] : { std::pair { 0, false }, std::pair { 4, false }, std::pair { 4, true } })
+    {
+        const auto chosen = files[file];
+        SCOPED_TRACE (presets::displayName (chosen) + (editFirst ? " again after an edit" : ""));
+
+        // The host delivers its own parameter changes to the processor with the next block.
+        if (editFirst)
+        {
+            feedback->setValueNotifyingHost (0.95f);
+            reference->processor.getTree().getParameter ("Feedback")->setValueNotifyingHost (0.95f);
+            renderThrough (*plugin, signals::silence (2, 256), 48000.0, 256);
+            reference->prepare (48000.0, 256);
+            reference->render (signals::silence (2, 256), 256);
+        }
+
+        const auto index = listed.indexOf (presets::displayName (chosen));
+        ASSERT_GE (index, 0);
+        plugin->setCurrentProgram (index);
+        if (! vst3)
+            reference = std::make_unique<ProcessorHarness> (48000.0, 256);
+        auto& expected = *reference;
+        ASSERT_TRUE (presets::loadPreset (expected.processor.getTree(), chosen));
+
+        const auto heard = renderThrough (*plugin, input, 48000.0, 256);
+        reference->prepare (48000.0, 256);
+        const auto wanted = reference->render (input, 256);
+        EXPECT_GT (wanted.getMagnitude (0, 0, input.getNumSamples()), 0.05f);
+        EXPECT_LT (largestDifference (heard, wanted), 1.0e-5f);
+    }
 }
 
 // The bundle and the processor the renderer runs are the same effect: same settings, same input,
@@ -459,6 +486,73 @@ TEST_P (HostedBundle, NaNFromTheHostChangesNothingHeard)
     if (juce::String (GetParam().format) == "VST3")
         for (const auto& [name, plain] : settings)
             EXPECT_FALSE (findParameter (*plugin, name)->getCurrentValueAsText().containsIgnoreCase ("nan")) << name;
+}
+
+// A host switching the plug-in off and on again without reloading it (around an export, say) asks
+// for a fresh start: no echo of what played before, and the same input played again sounds
+// the same. VST3 goes through the framework's hosting, where prepareToPlay and releaseResources
+// are the plug-in's activation; LV2 through lilv, since the framework's LV2 hosting makes a new
+// instance on every prepareToPlay instead. The default settings echo (35 % feedback), with the
+// noise bed off. The session plays before the exports: a newly loaded processor fades its mix in
+// over its first 50 ms, which no later activation repeats.
+TEST_P (HostedBundle, StartsFromSilenceEachTimeTheHostActivatesIt)
+{
+    const bool vst3 = juce::String (GetParam().format) == "VST3";
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<LilvSession> session;
+
+    if (vst3)
+    {
+        plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        plugin->enableAllBuses();
+        plugin->setPlayConfigDetails (2, 2, rate, block);
+    }
+    else
+    {
+        session = std::make_unique<LilvSession> (lv2Bundle(), MORVANE_LV2_URI, rate, block);
+        ASSERT_TRUE (session->loaded());
+    }
+
+    auto activate = [&] { vst3 ? plugin->prepareToPlay (rate, block) : session->activate(); };
+    auto deactivate = [&] { vst3 ? plugin->releaseResources() : session->deactivate(); };
+    auto play = [&] (juce::AudioBuffer<float> audio) {
+        if (! vst3)
+        {
+            session->run (audio);
+            return audio;
+        }
+
+        juce::MidiBuffer midi;
+        for (int start = 0; start < audio.getNumSamples(); start += block)
+        {
+            juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, start,
+                                           std::min (block, audio.getNumSamples() - start));
+            plugin->processBlock (view, midi);
+        }
+        return audio;
+    };
+
+    // Each export runs between activate and deactivate, after whatever the session played.
+    const auto length = (int) (2 * rate);
+    const auto click = signals::impulse (2, length, 0, 0.8f);
+    auto exportOf = [&] (const juce::AudioBuffer<float>& input) {
+        activate();
+        auto heard = play (input);
+        deactivate();
+        return heard;
+    };
+
+    exportOf (signals::noise (2, length, 3, 0.3f));
+    const auto first = exportOf (click);
+    const auto second = exportOf (click);
+    const auto silence = exportOf (signals::silence (2, length));
+
+    // The echoes still ring when an export ends.
+    EXPECT_GT (second.getMagnitude (0, length / 2, length / 2), 1.0e-3f);
+    EXPECT_TRUE (signals::identical (first, second));
+    for (int c = 0; c < 2; ++c)
+        EXPECT_LT (silence.getMagnitude (c, 0, length), 1.0e-6f) << "channel " << c; // -120 dB
 }
 
 // clang-format off

@@ -21,6 +21,13 @@ inline void pump()
     compat::dispatchPendingMessages();
 }
 
+// Menus and dialogs place themselves on a screen; without a display there is none, and their tests
+// skip (tests/CMakeLists.txt runs them again on a virtual display).
+inline bool hasScreen()
+{
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
 // A left-button mouse event at a position in the component, as the framework would send it.
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, int clicks = 1)
 {
