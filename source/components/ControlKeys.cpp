@@ -17,9 +17,42 @@ double keyStep (const juce::KeyPress& key)
 }
 } // namespace
 
+ControlKeys::~ControlKeys()
+{
+    for (auto& control : controls)
+    {
+        if (control != nullptr)
+        {
+            control->removeKeyListener (this);
+            control->removeMouseListener (this);
+        }
+    }
+}
+
+void ControlKeys::attach (juce::Component& control)
+{
+    control.addKeyListener (this);
+    control.addMouseListener (this, true);
+    controls.emplace_back (&control);
+}
+
 bool ControlKeys::keyPressed (const juce::KeyPress& key, juce::Component* control)
 {
-    if (key.getModifiers().isAnyModifierKeyDown() || control == nullptr)
+    if (control == nullptr)
+        return false;
+
+    // Tab and Shift+Tab make the framework's own move, noting that the keyboard made it: the
+    // framework tells the window only when the focus enters or leaves it, not how it moves inside.
+    if (const auto mods = key.getModifiers();
+        key.isKeyCode (juce::KeyPress::tabKey) && ! mods.isCommandDown() && ! mods.isAltDown())
+    {
+        control->moveKeyboardFocusToSibling (! mods.isShiftDown());
+        if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+            focusCameFromKeyboard (*focused, true);
+        return true;
+    }
+
+    if (key.getModifiers().isAnyModifierKeyDown())
         return false;
 
     if (auto* knob = dynamic_cast<juce::Slider*> (control))
@@ -67,4 +100,27 @@ void ControlKeys::step (juce::Slider& knob, double proportion)
             return;
         }
     }
+}
+
+bool ControlKeys::showsFocus (const juce::Component& control)
+{
+    return control.hasKeyboardFocus (false) && (bool) control.getProperties()[focusFromKeyboardProperty];
+}
+
+void ControlKeys::focusCameFromKeyboard (juce::Component& control, bool fromKeyboard)
+{
+    if ((bool) control.getProperties()[focusFromKeyboardProperty] == fromKeyboard)
+        return;
+
+    control.getProperties().set (focusFromKeyboardProperty, fromKeyboard);
+    control.repaint();
+}
+
+void ControlKeys::mouseDown (const juce::MouseEvent& e)
+{
+    // A click on the control that has the focus (or on its value box) keeps the focus there, but is
+    // no keyboard move.
+    for (auto& control : controls)
+        if (control != nullptr && (control == e.eventComponent || control->isParentOf (e.eventComponent)))
+            focusCameFromKeyboard (*control.getComponent(), false);
 }

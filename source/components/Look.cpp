@@ -1,9 +1,13 @@
 #include "components/Look.h"
 
+#include "components/ControlKeys.h"
+
 #include "core/JuceCompat.h"
 
 #include <MorvaneBinary.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -37,6 +41,27 @@ void drawPiece (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int
                  source.getX(), source.getY(), source.getWidth(), source.getHeight());
 }
 
+// A menu item's text takes this share of its row.
+constexpr float menuTextShare = 0.8f;
+
+// The value text one step shorter: the space before the unit goes, then the decimals (rounded),
+// then the unit. A text without a unit (a Q, a division, an off-word) stays as it is.
+juce::String shortened (const juce::String& text)
+{
+    for (const auto* unit : { "ms", "Hz", "dB", "%" })
+    {
+        if (! text.endsWith (unit) || text.length() == (int) std::strlen (unit))
+            continue;
+
+        const auto number = text.dropLastCharacters ((int) std::strlen (unit));
+        if (number.endsWithChar (' '))
+            return number.trimEnd() + unit;
+        if (number.containsChar ('.'))
+            return juce::String (juce::roundToInt (number.getDoubleValue())) + unit;
+        return number;
+    }
+    return text;
+}
 } // namespace
 
 Look::Look()
@@ -49,20 +74,25 @@ Look::Look()
     liveLooks().push_back (this);
     juce::LookAndFeel::setDefaultLookAndFeel (this);
 
+    // Each text colour here keeps a contrast ratio of at least 4.5:1 (WCAG's) with the fills it is
+    // drawn on: text buttons' with the button fills, menus' with theirs, dialogs' with theirs, and
+    // labels' with the window background the standalone app and its dialogs take from here.
     const std::pair<int, juce::uint32> palette[] = {
+        { juce::ResizableWindow::backgroundColourId, 0xff282929 },
         { juce::Label::textColourId, 0xffd2d3d3 },
         { juce::PopupMenu::textColourId, 0xffd2d3d3 },
         { juce::PopupMenu::backgroundColourId, 0xd91a1a1a },
         { juce::PopupMenu::headerTextColourId, 0xff2ad663 },
         { juce::PopupMenu::highlightedTextColourId, 0xfffafbfb },
-        { juce::PopupMenu::highlightedBackgroundColourId, 0xff14963f },
+        { juce::PopupMenu::highlightedBackgroundColourId, 0xff147835 },
         { juce::ProgressBar::backgroundColourId, 0xff2ad663 },
         { juce::ProgressBar::foregroundColourId, 0xfffafbfb },
         { juce::AlertWindow::textColourId, 0xfffafbfb },
         { juce::AlertWindow::backgroundColourId, 0xff414242 },
         { juce::AlertWindow::outlineColourId, 0xfffafbfb },
-        { juce::TextButton::buttonColourId, 0xfffafbfb },
-        { juce::TextButton::buttonOnColourId, 0xff147835 },
+        // Fills of the framework's flat buttons; the window's own buttons are pictures.
+        { juce::TextButton::buttonColourId, 0xff323333 },
+        { juce::TextButton::buttonOnColourId, 0xff1a3323 },
         { juce::TextButton::textColourOffId, 0xffaaacb1 },
         { juce::TextButton::textColourOnId, 0xff2ad663 },
         { juce::ComboBox::outlineColourId, 0xffe6e7e7 },
@@ -159,8 +189,15 @@ void Look::hoverOverlay (juce::Graphics& g, const juce::Button& button)
         g.fillRoundedRectangle (0.03f * w, 0.15f * h, 0.94f * w, 0.7f * h, 0.5f * h);
 }
 
-void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool)
+void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                 bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
+    if (! isPictureButton (button))
+    {
+        drawFlatButton (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+        return;
+    }
+
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     const bool on = button.getToggleState();
@@ -208,17 +245,48 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
     focusOf (g, button);
 }
 
+bool Look::isPictureButton (const juce::Button& button)
+{
+    return button.findParentComponentOfClass<juce::AudioProcessorEditor>() != nullptr
+           || button.findParentComponentOfClass<juce::TopLevelWindow>() == nullptr;
+}
+
+void Look::drawFlatButton (juce::Graphics& g, juce::Button& button, const juce::Colour& fill, bool highlighted,
+                           bool down)
+{
+    const auto area = button.getLocalBounds().toFloat().reduced (1.0f);
+    const auto corner = std::min (6.0f, 0.5f * area.getHeight());
+
+    // Pressing darkens the fill and the pointer lights the edge, so the text keeps its contrast.
+    g.setColour ((down ? fill.darker (0.5f) : fill).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.fillRoundedRectangle (area, corner);
+    g.setColour (highlighted || down ? juce::Colour (0xff2ad663) : findColour (juce::ComboBox::outlineColourId));
+    g.drawRoundedRectangle (area, corner, 1.0f);
+
+    focusOf (g, button);
+}
+
 void Look::focusOf (juce::Graphics& g, const juce::Button& button)
 {
-    if (button.hasKeyboardFocus (false))
+    if (ControlKeys::showsFocus (button))
         focusRing (g, button.getLocalBounds().toFloat().reduced (1.5f), button.getWidth() == button.getHeight());
 }
 
-void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown)
 {
+    if (! isPictureButton (button))
+    {
+        LookAndFeel_V4::drawButtonText (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+        return;
+    }
+
     const int w = button.getWidth(), h = button.getHeight();
 
-    g.setFont (font (0.3f * (float) h));
+    // In a small window the arrows "<" and ">" would shrink to a dot: a single sign keeps 8 pixels
+    // while the button is tall enough.
+    const auto sign = button.getButtonText().length() == 1;
+    g.setFont (font (sign ? std::max (0.3f * (float) h, std::min (0.5f * (float) h, 8.0f)) : 0.3f * (float) h));
     const auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                                    : juce::TextButton::textColourOffId);
     g.setColour (colour.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
@@ -274,8 +342,9 @@ void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& are
     if (! isActive)
         g.setOpacity (0.3f);
 
+    // As large as the headings' text where the row has room for it.
     auto itemFont = getPopupMenuFont();
-    itemFont.setHeight (0.64f * h);
+    itemFont.setHeight (std::min (itemFont.getHeight(), menuTextShare * h));
     itemFont.setBold (false);
     g.setFont (itemFont);
 
@@ -305,12 +374,69 @@ void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& are
     }
 }
 
+int Look::minimumMenuItemHeight()
+{
+    return (int) std::ceil (getPopupMenuFont().getHeight() / menuTextShare);
+}
+
 void Look::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
                                        const juce::String& sectionName)
 {
     g.setFont (getPopupMenuFont().boldened());
     g.setColour (findColour (juce::PopupMenu::headerTextColourId));
     g.drawFittedText (sectionName, area, juce::Justification::centred, 1);
+}
+
+void Look::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                         juce::TextLayout& textLayout)
+{
+    // The framework's box, but with the icon whole, inside the margin it keeps for it left of the
+    // text, rather than cut by the window's corner and reaching under the title.
+    constexpr float corner = 4.0f;
+    constexpr int iconMargin = 80; // the framework's layout keeps this much for an icon
+    const auto bounds = alert.getLocalBounds().toFloat();
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds, corner, 2.0f);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.reduced (1.0f), corner);
+
+    const auto type = alert.getAlertType();
+    const auto textLeft = type == juce::MessageBoxIconType::NoIcon ? 0 : iconMargin;
+
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto size = std::min (52.0f, (float) textArea.getHeight() + 20.0f);
+        const juce::Rectangle<float> icon (0.5f * ((float) iconMargin - size), 30.0f, size, size);
+        juce::Path shape;
+        juce::String sign;
+
+        if (type == juce::MessageBoxIconType::WarningIcon)
+        {
+            shape.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(),
+                               icon.getBottom());
+            shape = shape.createPathWithRoundedCorners (4.0f);
+            sign = "!";
+            g.setColour (juce::Colour (focusColour));
+        }
+        else
+        {
+            shape.addEllipse (icon);
+            sign = type == juce::MessageBoxIconType::InfoIcon ? "i" : "?";
+            g.setColour (juce::Colour (0xff2ad663));
+        }
+        g.fillPath (shape);
+
+        g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+        g.setFont (font (0.6f * size).boldened());
+        g.drawText (sign, icon.withTrimmedTop (type == juce::MessageBoxIconType::WarningIcon ? 0.3f * size : 0.0f),
+                    juce::Justification::centred, false);
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, juce::Rectangle<int> (textLeft, 30, alert.getWidth() - textLeft,
+                                              alert.getHeight() - getAlertWindowButtonHeight() - 20)
+                            .toFloat());
 }
 
 void Look::drawComboBox (juce::Graphics& g, int width, int height, bool, int buttonX, int buttonY, int buttonW,
@@ -400,25 +526,59 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     if (hot)
         scaled.draw (g, knobGlowImage, { 0, d, width, width });
 
-    if (slider.hasKeyboardFocus (false))
-        focusRing (g, juce::Rectangle<int> (0, d, width, width).toFloat().reduced (0.04f * fw), true);
+    // Close around the knob's rim (two thirds of its picture), inside the slider's own bounds: a
+    // wider ring would be cut off at the top, where the name sits.
+    if (ControlKeys::showsFocus (slider))
+        focusRing (g, juce::Rectangle<int> (0, d, width, width).toFloat().reduced (0.14f * fw), true);
 
-    // The value box's backing, drawn in the text box's place below the knob.
+    // The value box's backing, drawn in the text box's place below the knob, at least as tall as
+    // the text's capitals (a small window leaves the box little more than its margins).
     const auto tbW = (float) slider.getTextBoxWidth(), tbH = (float) slider.getTextBoxHeight();
     const auto cx = (float) (x + width / 2);
     const auto corner = 0.05f * (float) height;
+    const auto boxH = std::max (tbH - 6.0f, std::min (tbH, 0.7f * labelFontHeight + 2.0f));
+    const auto boxY = (float) height + 0.5f * (tbH - boxH);
 
     g.setColour (juce::Colour (hot ? 0x212ad563 : 0x4c000000));
-    g.drawRoundedRectangle (cx - tbW / 2.0f, (float) height + 3.0f, tbW, tbH - 6.0f, corner, 2.0f);
+    g.drawRoundedRectangle (cx - tbW / 2.0f, boxY, tbW, boxH, corner, 2.0f);
     g.setColour (juce::Colour (0x66121213));
-    g.fillRoundedRectangle (cx - tbW / 2.0f - 1.0f, (float) height + 2.0f, tbW - 1.0f, tbH - 6.0f, corner);
+    g.fillRoundedRectangle (cx - tbW / 2.0f - 1.0f, boxY - 1.0f, tbW - 1.0f, boxH, corner);
 }
 
 juce::Label* Look::createSliderTextBox (juce::Slider& slider)
 {
     auto* box = LookAndFeel_V4::createSliderTextBox (slider);
     box->setFont (font (box->getFont().getHeight() - 2.0f));
+
+    // Narrow margins: at the smallest window size every pixel of the box is needed for the text.
+    box->setBorderSize ({ 0, 2, 0, 2 });
     return box;
+}
+
+Look::FittedText Look::fitValueText (const juce::String& text, float width) const
+{
+    // Down to four fifths of the label size, but never below 6 pixels unless the labels are.
+    const auto smallest = std::min (labelFontHeight, std::max (6.0f, 0.8f * labelFontHeight));
+
+    for (auto candidate = text;; candidate = shortened (candidate))
+    {
+        auto fitted = font (labelFontHeight);
+        for (auto height = labelFontHeight; fitted.getStringWidthFloat (candidate) > width && height > smallest;)
+        {
+            height = std::max (smallest, height * 0.95f);
+            fitted = font (height);
+        }
+
+        if (fitted.getStringWidthFloat (candidate) <= width)
+            return { fitted, candidate };
+
+        // Nothing left to shorten: a little narrower, as the framework fits a text.
+        if (shortened (candidate) == candidate)
+        {
+            fitted.setHorizontalScale (std::max (0.8f, 0.99f * width / fitted.getStringWidthFloat (candidate)));
+            return { fitted, candidate };
+        }
+    }
 }
 
 void Look::drawLabel (juce::Graphics& g, juce::Label& label)
@@ -435,13 +595,14 @@ void Look::drawLabel (juce::Graphics& g, juce::Label& label)
     g.fillAll (label.findColour (juce::Label::backgroundColourId));
 
     const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
-    const auto labelFont = getLabelFont (label);
-    g.setColour (juce::Colour (hovered (*knob) ? 0xff20c858 : 0xff969798).withMultipliedAlpha (alpha));
-    g.setFont (labelFont);
-
+    getLabelFont (label);
     const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-    g.drawFittedText (label.getText(), textArea, label.getJustificationType(),
-                      std::max (1, (int) ((float) textArea.getHeight() / labelFont.getHeight())),
+    const auto fitted = fitValueText (label.getText(), (float) textArea.getWidth());
+    g.setColour (juce::Colour (hovered (*knob) ? 0xff20c858 : 0xff969798).withMultipliedAlpha (alpha));
+    g.setFont (fitted.font);
+
+    g.drawFittedText (fitted.text, textArea, label.getJustificationType(),
+                      std::max (1, (int) ((float) textArea.getHeight() / fitted.font.getHeight())),
                       label.getMinimumHorizontalScale());
 
     g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
@@ -450,7 +611,7 @@ void Look::drawLabel (juce::Graphics& g, juce::Label& label)
 
 void Look::focusRing (juce::Graphics& g, juce::Rectangle<float> area, bool round)
 {
-    g.setColour (juce::Colour (0xffeca019));
+    g.setColour (juce::Colour (focusColour));
     if (round)
         g.drawEllipse (area, 2.0f);
     else

@@ -28,6 +28,8 @@ public:
                             const juce::Colour* textColour) override;
     void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
                                      const juce::String& sectionName) override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
                        int buttonH, juce::ComboBox&) override;
     juce::Font getLabelFont (juce::Label&) override;
@@ -40,12 +42,28 @@ public:
     void drawImageButton (juce::Graphics&, juce::Image*, int imageX, int imageY, int imageW, int imageH,
                           const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton&) override;
 
+    // How a knob's value box shows a text in a width: in the label font, smaller when the text does
+    // not fit (down to a readable size), then shortened ("-21.6 dB", "-21.6dB", "-22dB", "-22"), and
+    // at last a little narrower.
+    struct FittedText
+    {
+        juce::Font font;
+        juce::String text;
+    };
+    FittedText fitValueText (const juce::String& text, float width) const;
+
+    // The smallest menu row that holds an item's text at the size of the menu's headings.
+    int minimumMenuItemHeight();
+
     // A plain font of the embedded typeface (the framework's default face when it failed to load).
     juce::Font font (float height) const;
 
     // A component with this property set is drawn as if the mouse were over it: for pictures of
     // the hovered drawings and their tests, which have no mouse.
     static constexpr const char* drawAsHoveredProperty = "drawAsHovered";
+
+    // The colour the keyboard focus is drawn in.
+    static constexpr juce::uint32 focusColour = 0xffeca019;
 
     // Height of every label's text in pixels; the window's layout sets it from its width.
     float labelFontHeight = 16.0f;
@@ -62,6 +80,14 @@ private:
         none
     };
     static ButtonShape shapeOf (const juce::Button&);
+
+    // The plug-in window's buttons are drawn from pictures, and so is a button drawn on its own.
+    // Those of the framework's windows, outside the plug-in's (dialogs, the standalone app's
+    // window), have no picture of their shape: they are drawn flat, filled with the palette's
+    // button colours, which the pictures leave unused.
+    static bool isPictureButton (const juce::Button&);
+    void drawFlatButton (juce::Graphics&, juce::Button&, const juce::Colour& fill, bool highlighted, bool down);
+
     static void hoverOverlay (juce::Graphics&, const juce::Button&);
 
     // The keyboard focus, drawn over a control in amber: a ring, or a rounded outline.

@@ -22,9 +22,9 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
       tree (t),
       processor (p),
       browser (t),
-      delayDisplay (p.getDelayLoop().getHistory(), t),
       frame (p),
-      xyPad (frame.pad)
+      xyPad (frame.pad),
+      delayDisplay (p.getDelayLoop().getHistory(), t)
 {
     for (int band = 0; band < 3; ++band)
         bandEditors[(size_t) band] = std::make_unique<BandEditor> (tree, band + 1);
@@ -144,6 +144,12 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
     tapButton.onClick = [this] { tapPressed(); };
 
     setupPresetButtons();
+    browser.loader = [this] (const juce::File& file) {
+        return processor.choosePreset (file, browser.entryName (file),
+                                       browser.isUserEntry (file) ? PresetInEffect::Kind::user
+                                                                  : PresetInEffect::Kind::factory);
+    };
+    showPresetCaption();
 
     setOpaque (true);
     setWantsKeyboardFocus (true);
@@ -166,20 +172,28 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
     xyPad.onSelect = [this] (int band) { showBandInKnobs (band); };
     showBandInKnobs (0);
 
-    // Every knob and button takes the keyboard, Tab visiting them in reading order.
+    // Every knob and button takes the keyboard, Tab visiting them in reading order: the header,
+    // then the upper panel row by row, then the lower panel's cut column, the equaliser display (its
+    // band handles) and the peak column.
+    // clang-format off
     const juce::Component* readingOrder[] = {
-        &previousPresetButton, &presetsButton, &nextPresetButton, &powerButton,  &wowKnob,    &wideKnob,
-        &syncButton,           &tapButton,     &freezeButton,     &pongKnob,     &outputKnob, &delayKnob,
-        &feedbackKnob,         &noiseKnob,     &driveKnob,        &randomKnob,   &mixKnob,    &eqOnButton,
-        &lowCutKnob,           &highCutKnob,   &bandGainKnob,     &bandOnButton, &bandQKnob,  &bandFreqKnob,
+        &previousPresetButton, &presetsButton, &nextPresetButton, &powerButton,
+        &wowKnob, &wideKnob, &syncButton, &tapButton, &freezeButton, &pongKnob, &outputKnob,
+        &delayKnob, &feedbackKnob,
+        &noiseKnob, &driveKnob, &randomKnob, &mixKnob,
+        &eqOnButton, &lowCutKnob, &highCutKnob, &frame, &bandGainKnob, &bandOnButton, &bandQKnob, &bandFreqKnob,
     };
+    // clang-format on
     int order = 0;
     for (auto* c : readingOrder)
     {
         auto& control = *const_cast<juce::Component*> (c);
-        control.setWantsKeyboardFocus (true);
         control.setExplicitFocusOrder (++order);
-        control.addKeyListener (&keys);
+
+        // The display itself never takes the focus; its pad does, in the display's place.
+        auto& focused = &control == &frame ? static_cast<juce::Component&> (xyPad) : control;
+        focused.setWantsKeyboardFocus (true);
+        keys.attach (focused);
     }
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 
@@ -200,6 +214,37 @@ MorvaneProcessorEditor::~MorvaneProcessorEditor()
 
     setLookAndFeel (nullptr);
     processor.analyserFeed.setEnabled (false);
+}
+
+void MorvaneProcessorEditor::takeFocusWhenShown()
+{
+    // A control that has the focus keeps it.
+    if (isShowing() && ! hasKeyboardFocus (true))
+        grabKeyboardFocus();
+}
+
+void MorvaneProcessorEditor::visibilityChanged()
+{
+    takeFocusWhenShown();
+}
+
+void MorvaneProcessorEditor::parentHierarchyChanged()
+{
+    takeFocusWhenShown();
+
+    // Hosts put their window on the desktop and show it afterwards, which the window is not told
+    // about: look again once the host is done.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this)] {
+        if (safe != nullptr)
+            safe->takeFocusWhenShown();
+    });
+}
+
+void MorvaneProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    // Only the background's own clicks: the knobs' arrive here too, for their double-clicks.
+    if (e.eventComponent == this && isShowing())
+        grabKeyboardFocus();
 }
 
 void MorvaneProcessorEditor::setupKnob (juce::Slider& knob, const juce::String& suffix)
@@ -295,6 +340,8 @@ void MorvaneProcessorEditor::refreshControls()
 {
     for (auto& binding : bindings)
         binding->refresh();
+
+    showPresetCaption();
 
     for (int band = 0; band < 3; ++band)
         if (bandEditors[(size_t) band]->refresh() && band == selectedBand())

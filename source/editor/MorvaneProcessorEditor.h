@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The plug-in window. It owns every control, binds them to the parameters, owns the delay display
 // and the equaliser display, and places everything (EditorLayout.cpp). Resizable at 3:2; the
@@ -33,8 +34,15 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
 
     // Ctrl+Z undo, Ctrl+Shift+Z and Ctrl+Y redo, Ctrl+B switch A/B, Ctrl+Shift+B copy the active
-    // setting to the other, Ctrl+S save, Ctrl+Shift+S save as (Cmd on a Mac).
+    // setting to the other, Ctrl+S save, Ctrl+Shift+S save as (Cmd on a Mac). Tab from the window
+    // itself goes to the first control (Shift+Tab to the last).
     bool keyPressed (const juce::KeyPress&) override;
+
+    // The window takes the keyboard focus when it appears and when its background is clicked, so
+    // that the shortcuts work without a click on a control first.
+    void mouseDown (const juce::MouseEvent&) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     // Reconfigures the delay knob for milliseconds or tempo divisions by the SYNC button's state.
     void updateDelayKnobForSync();
@@ -48,10 +56,9 @@ public:
     // A press of TAP.
     void tapPressed();
 
-    // The PRESETS menu opens only for a user's pointer. Tests replace the pointer test.
-    std::function<bool (const juce::Component&)> isUnderPointer = [] (const juce::Component& c) {
-        return c.isMouseOverOrDragging();
-    };
+    // The component the PRESETS menu opens inside; none: a window of its own on the desktop, as
+    // users get it. Tests without a display give one.
+    juce::Component* menuParent = nullptr;
 
     // The PRESETS menu's result handler. It holds the window weakly and the list as it was when the
     // menu was built: a result arriving after the window has gone does nothing.
@@ -60,6 +67,9 @@ public:
     // Lists the presets again and fills a menu with what the PRESETS button shows: factory and
     // user presets, the preset commands, A/B and undo. Returns the menu's shape (columns, anchor).
     presets::PresetMenu fillPresetMenu (juce::PopupMenu& target);
+
+    // What Save writes over without asking: the user preset in effect, or nothing (Save As).
+    std::optional<juce::String> saveTarget() const;
 
     // The clock tap tempo reads, in milliseconds.
     std::function<double()> tapClock = [] { return juce::Time::getMillisecondCounterHiRes(); };
@@ -112,10 +122,12 @@ private:
     void driveTypeChanged();
     void setupPresetButtons();
     void presetsClicked();
+    void takeFocusWhenShown();
     void presetChosen (int result, const juce::Array<juce::File>& listShown);
     void runPresetCommand (int command);
     void stepPresetAsEdit (int delta);
     void savePresetAs (const juce::String& name, bool replace);
+    void exportPresetTo (const juce::File& target, bool replace);
     void importPresetFile (const juce::File& file, bool replace);
     juce::MemoryBlock presetDocument();
     int selectedBand() const noexcept;
@@ -129,6 +141,12 @@ private:
     juce::ColourGradient backgroundGradient, panelGradient;
     presets::PresetBrowser browser;
     int panelMargin = 0, panelRight = 0;
+
+    // Before the controls: the band knobs' callbacks reach the band editors and the pad, and a knob
+    // being dragged ends its drag while it is destroyed, so these must outlive every control.
+    EqualiserDisplay frame;
+    XYPad& xyPad; // the display's
+    std::array<std::unique_ptr<BandEditor>, 3> bandEditors;
 
     juce::ImageButton powerButton;
     juce::TextButton freezeButton, syncButton, tapButton;
@@ -160,9 +178,6 @@ private:
     juce::Component presetMenuAnchor;
     std::unique_ptr<juce::FileChooser> presetFileChooser;
 
-    EqualiserDisplay frame;
-    XYPad& xyPad; // the display's
-    std::array<std::unique_ptr<BandEditor>, 3> bandEditors;
     juce::Image textureImage;
 
     // The painted background (gradient, panels, texture, frame surround, logo) at the display's

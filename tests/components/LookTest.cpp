@@ -218,3 +218,80 @@ TEST_F (GuiTest, ShortPillPiecesMeetAtOddHeights)
             EXPECT_EQ (image.getPixelAt (x, h / 2).getAlpha(), 255) << "column " << x;
     }
 }
+
+namespace
+{
+// The box around the pixels of a picture that pass a test.
+template <typename Test>
+juce::Rectangle<int> extentOf (const juce::Image& image, Test test)
+{
+    juce::Rectangle<int> box;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (test (image.getPixelAt (x, y)))
+                box = box.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : box.getUnion ({ x, y, 1, 1 });
+    return box;
+}
+} // namespace
+
+// The warning icon is drawn whole, clear of the window's edges, and left of the text it comes with.
+TEST_F (GuiTest, AlertIconIsWholeAndBesideTheText)
+{
+    if (! gui::hasScreen())
+        GTEST_SKIP() << "dialogs need a screen";
+    Look look;
+    juce::AlertWindow alert ("Cannot save the preset", "The folder cannot be written to.",
+                             juce::MessageBoxIconType::WarningIcon);
+    alert.addButton ("OK", 1);
+    const auto picture = alert.createComponentSnapshot (alert.getLocalBounds());
+
+    const auto icon = extentOf (picture, [] (juce::Colour c) { return c == juce::Colour (Look::focusColour); });
+    ASSERT_FALSE (icon.isEmpty());
+    EXPECT_TRUE (picture.getBounds().reduced (4).contains (icon)) << icon.toString();
+
+    // The title's and message's pixels (the light text colour) all lie right of the icon. The
+    // outline, in the same colour, is left out.
+    const juce::Rectangle<int> inside { 3, 3, picture.getWidth() - 6, icon.getBottom() - 3 };
+    const auto text = extentOf (picture.getClippedImage (inside),
+                                [] (juce::Colour c) { return c.getBrightness() > 0.9f && c.getSaturation() < 0.1f; })
+                      + inside.getPosition();
+    ASSERT_FALSE (text.isEmpty());
+    EXPECT_GT (text.getX(), icon.getRight()) << text.toString() << " " << icon.toString();
+}
+
+// A menu item's text is as large as a heading's in the rows the window opens the menu with.
+TEST_F (GuiTest, MenuItemsAreAsLargeAsTheHeadings)
+{
+    Look look;
+    const auto row = look.minimumMenuItemHeight();
+    auto capitals = [&] (bool heading) {
+        juce::Image image (juce::Image::ARGB, 300, row, true);
+        juce::Graphics g (image);
+        if (heading)
+            look.drawPopupMenuSectionHeader (g, { 0, 0, 300, row }, "FACTORY");
+        else
+            look.drawPopupMenuItem (g, { 0, 0, 300, row }, false, true, false, false, false, "FACTORY", {}, nullptr,
+                                    nullptr);
+        return extentOf (image.getClippedImage ({ 0, 1, 300, row - 1 }),
+                         [] (juce::Colour c) { return c.getAlpha() > 128; })
+            .getHeight();
+    };
+    EXPECT_NEAR (capitals (false), capitals (true), 1);
+}
+
+// At the smallest window size the "<" and ">" buttons are 17 x 16: their arrows must still read.
+TEST_F (GuiTest, ArrowButtonsStayReadableWhenSmall)
+{
+    Look look;
+    juce::TextButton arrow ("<");
+    arrow.setLookAndFeel (&look);
+    arrow.setColour (juce::TextButton::textColourOffId, juce::Colours::red);
+    arrow.setBounds (0, 0, 17, 16);
+    const auto picture = arrow.createComponentSnapshot (arrow.getLocalBounds());
+    arrow.setLookAndFeel (nullptr);
+
+    const auto glyph = extentOf (picture, [] (juce::Colour c) { return c.getRed() > 150 && c.getGreen() < 90; });
+    // The 8 px minimum draws a glyph 4 px tall with JUCE 7 and 3 px with JUCE 8, which sets font
+    // heights differently.
+    EXPECT_GE (glyph.getHeight(), 3) << glyph.toString();
+}

@@ -1,77 +1,15 @@
-// The real window, driven headlessly: layout, bindings in both directions, the double-click and
-// pointer rules, the shared band knobs, the preset buttons and menu results, and closing.
+// The real window, driven headlessly: layout, bindings in both directions, the double-click
+// rules, the shared band knobs, the preset buttons and menu results, and closing.
 
 #include "editor/MorvaneProcessorEditor.h"
 #include "engine/SyncDivisions.h"
 #include "support/CommaLocale.h"
+#include "support/EditorAccess.h"
 #include "support/Gui.h"
 #include "support/ProcessorHarness.h"
 
 #include <set>
 #include <thread>
-
-// The tests' view of the window's controls.
-struct EditorAccess
-{
-    explicit EditorAccess (MorvaneProcessorEditor& e) : editor (e) {}
-    MorvaneProcessorEditor& editor;
-
-    juce::Slider& knob (const juce::String& name)
-    {
-        auto& e = editor;
-        const std::pair<const char*, juce::Slider*> knobs[] = {
-            { "Wow", &e.wowKnob },           { "Wide", &e.wideKnob },         { "Noise", &e.noiseKnob },
-            { "Drive", &e.driveKnob },       { "Delay", &e.delayKnob },       { "Feedback", &e.feedbackKnob },
-            { "Pong", &e.pongKnob },         { "Random", &e.randomKnob },     { "Mix", &e.mixKnob },
-            { "Output", &e.outputKnob },     { "LowCut", &e.lowCutKnob },     { "HighCut", &e.highCutKnob },
-            { "BandGain", &e.bandGainKnob }, { "BandFreq", &e.bandFreqKnob }, { "BandQ", &e.bandQKnob },
-        };
-        for (auto [n, k] : knobs)
-            if (name == n)
-                return *k;
-        throw std::invalid_argument (name.toStdString());
-    }
-
-    juce::Label& label (juce::Slider& k)
-    {
-        for (auto* c : editor.getChildren())
-            if (auto* l = dynamic_cast<juce::Label*> (c); l != nullptr && l->getAttachedComponent() == &k)
-                return *l;
-        throw std::logic_error ("no label");
-    }
-
-    juce::Component& component (const juce::String& name)
-    {
-        auto& e = editor;
-        const std::pair<const char*, juce::Component*> all[] = {
-            { "presets", &e.presetsButton }, { "previous", &e.previousPresetButton },
-            { "next", &e.nextPresetButton }, { "power", &e.powerButton },
-            { "sync", &e.syncButton },       { "freeze", &e.freezeButton },
-            { "tap", &e.tapButton },         { "eqOn", &e.eqOnButton },
-            { "bandOn", &e.bandOnButton },   { "display", &e.delayDisplay },
-            { "frame", &e.frame },           { "cutEq", &e.cutEqLabel },
-        };
-        for (auto [n, c] : all)
-            if (name == n)
-                return *c;
-        return knob (name);
-    }
-
-    juce::Button& button (const juce::String& name) { return dynamic_cast<juce::Button&> (component (name)); }
-    XYPad& pad() { return editor.xyPad; }
-    Look& look() { return editor.look; }
-    BandEditor& band (int b) { return *editor.bandEditors[(size_t) b]; }
-    DelayDisplay& display() { return editor.delayDisplay; }
-    juce::Slider& driveType() { return editor.driveTypeSelector; }
-    juce::Slider& noiseType() { return editor.noiseTypeSelector; }
-    presets::PresetBrowser& browser() { return editor.browser; }
-
-    // A key as the window's focused control receives it.
-    bool press (juce::Component& control, int keyCode)
-    {
-        return editor.keys.keyPressed (juce::KeyPress (keyCode), &control);
-    }
-};
 
 namespace
 {
@@ -83,7 +21,6 @@ protected:
     void open()
     {
         editor = std::make_unique<MorvaneProcessorEditor> (h.processor, h.processor.getTree());
-        editor->isUnderPointer = [this] (const juce::Component& c) { return &c == pointer; };
         editor->tapClock = [this] { return clockMs; };
         access = std::make_unique<EditorAccess> (*editor);
     }
@@ -118,7 +55,6 @@ protected:
     ProcessorHarness h { 44100.0, 512 };
     std::unique_ptr<MorvaneProcessorEditor> editor;
     std::unique_ptr<EditorAccess> access;
-    const juce::Component* pointer = nullptr;
     double clockMs = 100000.0;
 };
 
@@ -159,7 +95,7 @@ TEST_F (EditorTest, EveryControlKeepsItsPlaceAtTheSmallestAndLargestSize)
     {
         SCOPED_TRACE (w);
         editor->setSize (w, height);
-        EXPECT_EQ (h.processor.editorWidth, w);
+        EXPECT_EQ (h.processor.editorWidth.load(), w);
 
         // The halves mirror each other.
         EXPECT_EQ (access->knob ("Output").getRight(), w - access->knob ("Wow").getX());
@@ -313,6 +249,9 @@ TEST_F (EditorTest, SyncRelabelsTheDelayKnobWithoutChangingTheDelay)
 
 TEST_F (EditorTest, TapTempoPicksTheNearestDivisionOrTheTime)
 {
+    // Taps are a burst of edits of one control: the history tells them apart on the taps' clock.
+    h.processor.getHistory().clock = [this] { return clockMs; };
+
     auto tapEvery = [this] (double intervalMs, int presses) {
         for (int i = 0; i < presses; ++i)
         {
@@ -426,7 +365,6 @@ TEST_F (EditorTest, BandKnobsShowAndEditTheSelectedBand)
 
     // A user's turn of the gain knob changes peak 2 (asynchronously) and nothing else.
     auto& gain = access->knob ("BandGain");
-    pointer = &gain;
     gain.setValue (9.0);
     gui::pump();
     EXPECT_FLOAT_EQ (h.get ("Peak2Gain"), 9.0f);
@@ -434,15 +372,13 @@ TEST_F (EditorTest, BandKnobsShowAndEditTheSelectedBand)
     EXPECT_FLOAT_EQ (h.get ("Peak3Gain"), 0.0f);
 
     // The host automating another band leaves the knobs alone; automating this one moves them.
-    pointer = nullptr;
     set ("Peak1Gain", 12.0f);
     EXPECT_NEAR (gain.getValue(), 9.0, 1e-4);
     set ("Peak2Gain", -3.0f);
     EXPECT_NEAR (gain.getValue(), -3.0, 1e-4);
 
-    // The band's on button, from the pointer only.
+    // The band's on button.
     auto& bandOn = access->button ("bandOn");
-    pointer = &bandOn;
     bandOn.triggerClick();
     gui::pump();
     EXPECT_FLOAT_EQ (h.get ("Peak2On"), 0.0f);
@@ -702,9 +638,9 @@ TEST_F (EditorTest, KeyboardAndAccessibilityEditsReachTheParameters)
 TEST_F (EditorTest, KnobsAndButtonsTakeTheKeyboardInReadingOrder)
 {
     const std::vector<juce::String> readingOrder = {
-        "previous", "presets", "next",   "power",   "Wow",      "Wide",   "sync",  "tap",
-        "freeze",   "Pong",    "Output", "Delay",   "Feedback", "Noise",  "Drive", "Random",
-        "Mix",      "eqOn",    "LowCut", "HighCut", "BandGain", "bandOn", "BandQ", "BandFreq",
+        "previous", "presets", "next",  "power",    "Wow",    "Wide",  "sync",     "tap", "freeze",
+        "Pong",     "Output",  "Delay", "Feedback", "Noise",  "Drive", "Random",   "Mix", "eqOn",
+        "LowCut",   "HighCut", "pad",   "BandGain", "bandOn", "BandQ", "BandFreq",
     };
 
     auto traverser = editor->createKeyboardFocusTraverser();
@@ -717,9 +653,127 @@ TEST_F (EditorTest, KnobsAndButtonsTakeTheKeyboardInReadingOrder)
     for (size_t i = 0; i < visited.size(); ++i)
         EXPECT_EQ (visited[i], &access->component (readingOrder[i])) << readingOrder[i];
 
-    // Every knob and button of the window is in that order.
+    // Every knob and button of the window is in that order (and the band handles' pad).
     for (auto* child : editor->getChildren())
         if (child->isVisible()
             && (dynamic_cast<juce::Slider*> (child) != nullptr || dynamic_cast<juce::Button*> (child) != nullptr))
             EXPECT_NE (std::find (visited.begin(), visited.end(), child), visited.end()) << child->getTitle();
+}
+
+// The window may be closed by the host at any moment of any edit: a knob held, a band knob held
+// (its drag reaches the band editors and the pad), a button held, a pad handle held. Closing ends
+// every gesture the window began, and a reopened window's edits are recorded as before.
+TEST_F (EditorTest, ClosingInTheMiddleOfAnEditEndsItsGestures)
+{
+    struct Gestures : juce::AudioProcessorParameter::Listener
+    {
+        explicit Gestures (MorvaneProcessor& p) : processor (p)
+        {
+            for (auto* parameter : processor.getParameters())
+                parameter->addListener (this);
+        }
+        ~Gestures() override
+        {
+            for (auto* parameter : processor.getParameters())
+                parameter->removeListener (this);
+        }
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { ++(starting ? begun : ended); }
+        MorvaneProcessor& processor;
+        int begun = 0, ended = 0;
+    };
+
+    using Hold = std::function<void (EditorAccess&)>;
+    const auto dragKnob = [] (const char* name) {
+        return Hold ([name] (EditorAccess& a) {
+            auto& knob = a.knob (name);
+            const auto centre = knob.getLocalBounds().getCentre().toFloat();
+            knob.mouseDown (gui::mouseAt (knob, centre));
+            knob.mouseDrag (gui::mouseAt (knob, centre.translated (0.0f, -30.0f)));
+        });
+    };
+    const auto dragPad = [this] (bool cut) {
+        return Hold ([this, cut] (EditorAccess& a) {
+            auto& pad = a.pad();
+            pad.createComponentSnapshot (pad.getLocalBounds());
+            const auto from =
+                cut ? XYPad::cutHandlePosition (h.get ("LowCut"), (float) pad.getWidth(), (float) pad.getHeight())
+                    : pad.getHandles()[1]->position;
+            pad.mouseDown (gui::mouseAt (pad, from));
+            pad.mouseDrag (gui::mouseAt (pad, from.translated (25.0f, -20.0f)));
+        });
+    };
+
+    const std::pair<const char*, Hold> cases[] = {
+        { "bound knob", dragKnob ("Feedback") },
+        { "band knob", dragKnob ("BandGain") },
+        { "band frequency knob", dragKnob ("BandFreq") },
+        { "button held",
+          [] (EditorAccess& a) {
+              juce::Component& freeze = a.button ("freeze");
+              freeze.mouseDown (gui::mouseAt (freeze, { 3.0f, 3.0f }));
+          } },
+        { "peak handle", dragPad (false) },
+        { "cut handle", dragPad (true) },
+        { "keys", [] (EditorAccess& a) { a.press (a.knob ("Mix"), juce::KeyPress::upKey); } },
+    };
+
+    for (const auto& [name, hold] : cases)
+    {
+        SCOPED_TRACE (name);
+        {
+            Gestures gestures (h.processor);
+            hold (*access);
+            close();
+            EXPECT_EQ (gestures.begun, gestures.ended);
+        }
+
+        // Recording goes on in a new window: one key press is one step of its own.
+        open();
+        auto& history = h.processor.getHistory();
+        const auto before = h.get ("Output");
+        ASSERT_TRUE (access->press (access->knob ("Output"), juce::KeyPress::upKey));
+        EXPECT_EQ (history.undoName(), "OUTPUT");
+        history.undo();
+        EXPECT_FLOAT_EQ (h.get ("Output"), before);
+    }
+}
+
+// Every value a knob can show fits inside its value box: by a smaller font, and at the smallest
+// size then by a shorter text; from the default size up the text is never shortened.
+TEST_F (EditorTest, ValueReadoutsFitTheirBoxes)
+{
+    const char* const knobs[] = { "Wow", "Wide",   "Noise",  "Drive",   "Delay",    "Feedback", "Pong", "Random",
+                                  "Mix", "Output", "LowCut", "HighCut", "BandGain", "BandFreq", "BandQ" };
+    auto& look = access->look();
+
+    for (auto [width, height] : { std::pair { 450, 300 }, { 900, 600 }, { 1800, 1200 } })
+    {
+        editor->setSize (width, height);
+        for (auto sync : { 0.0f, 1.0f })
+        {
+            set ("Sync", sync);
+            for (const auto* name : knobs)
+            {
+                auto& knob = access->knob (name);
+                auto* box = dynamic_cast<juce::Label*> (knob.getChildren().getLast());
+                ASSERT_NE (box, nullptr) << name;
+                const auto area = look.getLabelBorderSize (*box).subtractedFrom (box->getLocalBounds());
+
+                for (int i = 0; i <= 20; ++i)
+                {
+                    knob.setValue (knob.proportionOfLengthToValue (i / 20.0), juce::sendNotificationSync);
+                    const auto shown = box->getText();
+                    const auto fitted = look.fitValueText (shown, (float) area.getWidth());
+                    SCOPED_TRACE (juce::String (width) + " " + name + " " + shown);
+
+                    EXPECT_LE (fitted.font.getStringWidthFloat (fitted.text), (float) area.getWidth());
+                    EXPECT_LE (fitted.font.getHeight(), (float) area.getHeight());
+                    EXPECT_GE (fitted.font.getHeight(), std::min (6.0f, look.labelFontHeight));
+                    if (width >= 900)
+                        EXPECT_EQ (fitted.text, shown);
+                }
+            }
+        }
+    }
 }

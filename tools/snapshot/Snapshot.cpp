@@ -9,6 +9,7 @@
 #include "components/XYPad.h"
 #include "core/JuceCompat.h"
 #include "core/Parameters.h"
+#include "presets/UserPresets.h"
 #include "editor/DelayDisplay.h"
 #include "editor/MorvaneProcessorEditor.h"
 #include "presets/PresetLibrary.h"
@@ -84,11 +85,12 @@ bool WindowScene::loadPreset (const juce::String& nameOrPath)
     if (! file.has_value() || ! loadPresetFile (processor.getTree(), *file))
         return false;
 
-    // Show it as a choice from the PRESETS menu would: by name on the button.
-    for (auto* child : editor->getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child);
-            button != nullptr && button->getButtonText() == "PRESETS")
-            button->setButtonText (presets::displayName (*file));
+    // Named as a choice from the PRESETS menu would name it; the window shows it on its button.
+    const auto user = file->getParentDirectory() == presets::userFolder();
+    processor.getPreset().adopt (user ? presets::userDisplayName (*file) : presets::displayName (*file),
+                                 user ? PresetInEffect::Kind::user : PresetInEffect::Kind::factory);
+    if (auto* window = dynamic_cast<MorvaneProcessorEditor*> (editor.get()))
+        window->refreshControls();
     return true;
 }
 
