@@ -2,7 +2,7 @@
 // mebibytes ("heap_MiB"). The time columns mean nothing here. docs/robustness.md quotes these
 // figures; run: build/bench/morvane_bench --benchmark_filter=Memory
 
-#include "core/MorvaneProcessor.h"
+#include "plugin/MorvaneProcessor.h"
 #include "engine/NoiseLibrary.h"
 
 #include <benchmark/benchmark.h>

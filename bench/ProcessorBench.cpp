@@ -2,8 +2,8 @@
 // the cost of bringing up an instance. The per-frame figure is the "ns_per_frame" counter; the
 // side-by-side host (bench/side_by_side) puts the same settings next to a peer plug-in.
 
-#include "core/MorvaneProcessor.h"
-#include "core/ParameterIds.h"
+#include "plugin/MorvaneProcessor.h"
+#include "state/ParameterIds.h"
 #include "engine/NoiseLibrary.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // the largest documents the reader accepts, and on what it refuses. docs/robustness.md quotes
 // these figures; run: build/bench/morvane_bench --benchmark_filter=State
 
-#include "core/MorvaneProcessor.h"
-#include "core/StateReader.h"
+#include "plugin/MorvaneProcessor.h"
+#include "state/StateReader.h"
 
 #include <benchmark/benchmark.h>
 

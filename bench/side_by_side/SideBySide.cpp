@@ -6,9 +6,9 @@
 // Usage: morvane_side_by_side [--format LV2|VST3] [--repetitions N] [--seconds S] [--blocks 64,256,1024]
 //                             [--peer URI]
 
-#include "core/JuceCompat.h"
-#include "core/MorvaneProcessor.h"
-#include "core/ParameterIds.h"
+#include "compat/JuceCompat.h"
+#include "plugin/MorvaneProcessor.h"
+#include "state/ParameterIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #include "components/BandEditor.h"
 
-#include "core/Parameters.h"
+#include "state/Parameters.h"
 
 BandEditor::BandEditor (juce::AudioProcessorValueTreeState& treeToUse, int bandNumber) : tree (treeToUse)
 {

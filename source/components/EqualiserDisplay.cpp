@@ -1,7 +1,7 @@
 #include "components/EqualiserDisplay.h"
 
-#include "core/MorvaneProcessor.h"
-#include "core/Parameters.h"
+#include "plugin/DisplaySource.h"
+#include "state/Parameters.h"
 
 namespace
 {
@@ -15,8 +15,8 @@ std::vector<XYPad::ParameterPair> peakHandles (juce::AudioProcessorValueTreeStat
 }
 } // namespace
 
-EqualiserDisplay::EqualiserDisplay (MorvaneProcessor& p)
-    : analyser (p.analyserFeed, [&p] { return p.displaySampleRate(); }),
+EqualiserDisplay::EqualiserDisplay (DisplaySource& p)
+    : analyser (p.getAnalyserFeed(), [&p] { return p.displaySampleRate(); }),
       curve (p),
       pad (peakHandles (p.getTree()))
 {

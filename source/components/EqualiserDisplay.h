@@ -5,15 +5,15 @@
 #include "components/SpectrumAnalyzer.h"
 #include "components/XYPad.h"
 
-class MorvaneProcessor;
+class DisplaySource;
 
-// The equaliser display of one processor: the frame with its three layers, all filling it, the
+// The equaliser display of one plug-in: the frame with its three layers, all filling it, the
 // spectrum at the back, the response curve over it and the XY pad (the three peak bands, then the
 // low and high cut) in front. The window and the picture tool both show this one.
 class EqualiserDisplay : public Frame
 {
 public:
-    explicit EqualiserDisplay (MorvaneProcessor& processor);
+    explicit EqualiserDisplay (DisplaySource& source);
 
     void resized() override;
 

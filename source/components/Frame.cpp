@@ -2,7 +2,7 @@
 
 #include "components/EqAxes.h"
 #include "components/PixelScale.h"
-#include "core/JuceCompat.h"
+#include "compat/JuceCompat.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "components/FrequencyCurve.h"
 
 #include "components/EqAxes.h"
-#include "core/MorvaneProcessor.h"
-#include "core/Parameters.h"
+#include "plugin/DisplaySource.h"
+#include "state/Parameters.h"
 
 namespace
 {
@@ -23,7 +23,7 @@ float levelY (double magnitude, float h)
 }
 } // namespace
 
-FrequencyCurve::FrequencyCurve (MorvaneProcessor& p) : processor (p)
+FrequencyCurve::FrequencyCurve (DisplaySource& s) : source (s)
 {
     setPaintingIsUnclipped (true);
     {
@@ -43,9 +43,9 @@ FrequencyCurve::FrequencyCurve (MorvaneProcessor& p) : processor (p)
 
     const auto ids = inputIds();
     for (size_t i = 0; i < inputs.size(); ++i)
-        inputs[i] = processor.getTree().getParameter (ids[(int) i]);
-    onParameter = processor.getTree().getParameter (paramId::on);
-    eqOnParameter = processor.getTree().getParameter (paramId::eqOn);
+        inputs[i] = source.getTree().getParameter (ids[(int) i]);
+    onParameter = source.getTree().getParameter (paramId::on);
+    eqOnParameter = source.getTree().getParameter (paramId::eqOn);
     shownGrey = switchedOff();
 
     startTimer (33);
@@ -63,7 +63,7 @@ std::array<float, FrequencyCurve::numInputs> FrequencyCurve::currentInputs() con
     std::array<float, numInputs> now {};
     for (size_t i = 0; i < inputs.size(); ++i)
         now[i] = inputs[i]->getValue();
-    now.back() = (float) processor.displayChanges();
+    now.back() = (float) source.displayChanges();
     return now;
 }
 
@@ -88,8 +88,8 @@ void FrequencyCurve::updateCurve()
 {
     shownInputs = currentInputs();
     const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto rate = processor.displaySampleRate();
-    auto& tree = processor.getTree();
+    const auto rate = source.displaySampleRate();
+    auto& tree = source.getTree();
 
     const std::lock_guard<std::mutex> lock (curveLock);
 
@@ -102,7 +102,7 @@ void FrequencyCurve::updateCurve()
             continue;
 
         auto& magnitudes = bandMagnitudes[(size_t) band];
-        if (auto coefficients = processor.getBand (band).getCoefficients())
+        if (auto coefficients = source.getBandCoefficients (band))
             coefficients->getMagnitudeForFrequencyArray (frequencies.data(), magnitudes.data(), numPoints, rate);
 
         juce::FloatVectorOperations::multiply (peakProduct.data(), magnitudes.data(), numPoints);
@@ -117,8 +117,8 @@ void FrequencyCurve::updateCurve()
 
         juce::FloatVectorOperations::multiply (cutProduct.data(), magnitudes.data(), numPoints);
     };
-    evaluateCut (processor.getLowCutCoefficients(), eqaxis::lowestHz, lowCutFlatAbove, lowCutMagnitudes);
-    evaluateCut (processor.getHighCutCoefficients(), 20000.0, highCutFlatAbove, highCutMagnitudes);
+    evaluateCut (source.getLowCutCoefficients(), eqaxis::lowestHz, lowCutFlatAbove, lowCutMagnitudes);
+    evaluateCut (source.getHighCutCoefficients(), 20000.0, highCutFlatAbove, highCutMagnitudes);
 
     peakPath.clear();
     cutPath.clear();

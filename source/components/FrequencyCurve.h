@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-class MorvaneProcessor;
+class DisplaySource;
 
 // The magnitude response of the feedback equaliser: one filled shape for the three peak bands
 // and one for the two cut filters, on the display's octave and +/-24 dB axes. It evaluates the
@@ -20,7 +20,7 @@ class MorvaneProcessor;
 class FrequencyCurve : public juce::Component, private juce::Timer
 {
 public:
-    explicit FrequencyCurve (MorvaneProcessor& processor);
+    explicit FrequencyCurve (DisplaySource& source);
     ~FrequencyCurve() override;
 
     void paint (juce::Graphics&) override;
@@ -49,7 +49,7 @@ private:
     static constexpr int numInputs = 15;
     std::array<float, numInputs> currentInputs() const;
 
-    MorvaneProcessor& processor;
+    DisplaySource& source;
     juce::ColourGradient cutGradient, peakGradient;
     std::mutex curveLock;
     juce::Path peakPath, cutPath;

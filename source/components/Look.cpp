@@ -2,7 +2,7 @@
 
 #include "components/ControlKeys.h"
 
-#include "core/JuceCompat.h"
+#include "compat/JuceCompat.h"
 
 #include <MorvaneBinary.h>
 #include <juce_audio_processors/juce_audio_processors.h>

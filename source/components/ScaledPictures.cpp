@@ -1,6 +1,6 @@
 #include "components/ScaledPictures.h"
 
-#include "core/JuceCompat.h"
+#include "compat/JuceCompat.h"
 
 const juce::Image& ScaledPictures::resampled (const juce::Image& source, int width, int height)
 {

@@ -2,7 +2,7 @@
 #include "engine/ExactCompare.h"
 
 #include "components/EqAxes.h"
-#include "core/AnalyserFeed.h"
+#include "plugin/AnalyserFeed.h"
 
 SpectrumAnalyzer::SpectrumAnalyzer (AnalyserFeed& feedToRead, std::function<double()> rate)
     : feed (feedToRead),

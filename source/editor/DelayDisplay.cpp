@@ -1,7 +1,7 @@
 #include "editor/DelayDisplay.h"
 #include "engine/ExactCompare.h"
 
-#include "core/ParameterIds.h"
+#include "state/ParameterIds.h"
 
 #include <MorvaneBinary.h>
 

@@ -1,8 +1,8 @@
 #include "editor/MorvaneProcessorEditor.h"
 #include "engine/ExactCompare.h"
 
-#include "core/ParameterIds.h"
-#include "core/Parameters.h"
+#include "state/ParameterIds.h"
+#include "state/Parameters.h"
 #include "engine/SyncDivisions.h"
 
 #include <MorvaneBinary.h>

@@ -1,6 +1,6 @@
 #include "editor/TapTempo.h"
 
-#include "core/Parameters.h"
+#include "state/Parameters.h"
 #include "engine/SyncDivisions.h"
 
 std::optional<double> TapTempo::press (double nowMs)

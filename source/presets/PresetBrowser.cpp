@@ -1,6 +1,6 @@
 #include "presets/PresetBrowser.h"
 
-#include "core/ParameterIds.h"
+#include "state/ParameterIds.h"
 
 namespace presets
 {

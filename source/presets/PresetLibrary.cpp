@@ -1,8 +1,8 @@
 #include "presets/PresetLibrary.h"
 
-#include "core/ParameterIds.h"
-#include "core/StagedState.h"
-#include "core/StateReader.h"
+#include "state/ParameterIds.h"
+#include "state/StagedState.h"
+#include "state/StateReader.h"
 #include "presets/UserPresets.h"
 
 #include <cmath>

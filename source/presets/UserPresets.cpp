@@ -1,6 +1,6 @@
 #include "presets/UserPresets.h"
 
-#include "core/StateReader.h"
+#include "state/StateReader.h"
 #include "presets/AtomicWrite.h"
 #include "presets/PresetLibrary.h"
 

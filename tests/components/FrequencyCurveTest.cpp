@@ -2,7 +2,7 @@
 // a change made on another thread (host automation) never recomputes there: the curve polls.
 
 #include "components/FrequencyCurve.h"
-#include "core/MorvaneProcessor.h"
+#include "plugin/MorvaneProcessor.h"
 #include "support/Gui.h"
 #include "support/ProcessorHarness.h"
 

@@ -2,7 +2,7 @@
 
 #include "components/EqAxes.h"
 #include "components/SpectrumAnalyzer.h"
-#include "core/AnalyserFeed.h"
+#include "plugin/AnalyserFeed.h"
 #include "support/Gui.h"
 
 namespace

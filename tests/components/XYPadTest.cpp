@@ -1,7 +1,7 @@
 // The XY pad's mouse handling against the real parameters of a real processor.
 
 #include "components/XYPad.h"
-#include "core/MorvaneProcessor.h"
+#include "plugin/MorvaneProcessor.h"
 #include "support/Gui.h"
 
 namespace

@@ -184,8 +184,6 @@ TEST_F (EditorTest, TypeLabelsNameTheDriveAndNoiseInUse)
         EXPECT_EQ (label.getText(), c.text);
         EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colour (c.colour));
     }
-    h.render (juce::AudioBuffer<float> (2, 64)); // the type asked for reaches the engine at the next block
-    EXPECT_EQ (h.processor.getDrive().requestedType(), 3);
 }
 
 TEST_F (EditorTest, DoubleClicksCycleTypesAndToggleSync)
@@ -336,10 +334,14 @@ TEST_F (EditorTest, PowerAndEqClicksSetTheirParametersAndTheEngineFollows)
     gui::pump();
     EXPECT_FLOAT_EQ (h.get ("On"), 0.0f);
 
-    // The window writes parameters only; the engine's flags follow them at the next block.
-    EXPECT_FALSE (h.processor.effectOff.load());
-    h.render (juce::AudioBuffer<float> (2, 64));
-    EXPECT_TRUE (h.processor.effectOff.load());
+    // The window writes parameters only; the engine follows them: switched off and settled, the
+    // input comes out untouched.
+    auto input = signals::silence (2, 44100);
+    for (int c = 0; c < 2; ++c)
+        input.getWritePointer (c)[44099] = 0.5f;
+    const auto output = h.render (input);
+    EXPECT_EQ (output.getSample (0, 44099), 0.5f);
+    EXPECT_EQ (output.getSample (1, 44099), 0.5f);
 
     auto& eq = access->button ("eqOn");
     eq.triggerClick();

@@ -4,7 +4,7 @@
 #include "support/Gui.h"
 #include "support/ParameterAccess.h"
 #include "editor/MorvaneProcessorEditor.h"
-#include "core/StateDocument.h"
+#include "state/StateDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // history, analyser feed, curve, coefficient sets) and the other threads fails the run.
 
 #include "Snapshot.h"
-#include "core/Parameters.h"
+#include "state/Parameters.h"
 #include "support/Gui.h"
 
 #include <atomic>

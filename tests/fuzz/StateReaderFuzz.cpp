@@ -3,7 +3,7 @@
 // own round trip unchanged: written, read back and written again, it gives the same bytes. (Bytes,
 // not tree equality: a NaN value is kept exactly, yet never compares equal to itself.)
 
-#include "core/StateReader.h"
+#include "state/StateReader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-#include "core/JuceCompat.h"
-#include "core/MorvaneProcessor.h"
+#include "compat/JuceCompat.h"
+#include "plugin/MorvaneProcessor.h"
 #include "presets/PresetLibrary.h"
 #include "support/ProcessorHarness.h"
 

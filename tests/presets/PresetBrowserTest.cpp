@@ -1,7 +1,7 @@
 #include "support/Gui.h"
 #include "support/ParameterAccess.h"
-#include "core/MorvaneProcessor.h"
-#include "core/StateReader.h"
+#include "plugin/MorvaneProcessor.h"
+#include "state/StateReader.h"
 #include "presets/PresetBrowser.h"
 #include "presets/PresetLibrary.h"
 

@@ -3,7 +3,7 @@
 // glass by fixed coordinates, so both depend on the pictures' geometry, not just on their existence.
 
 #include <MorvaneBinary.h>
-#include "core/JuceCompat.h"
+#include "compat/JuceCompat.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/MorvaneProcessor.h"
-#include "core/ParameterIds.h"
+#include "plugin/MorvaneProcessor.h"
+#include "state/ParameterIds.h"
 #include "engine/NoiseLibrary.h"
 
 #include <algorithm>

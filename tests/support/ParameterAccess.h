@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MorvaneProcessor.h"
+#include "plugin/MorvaneProcessor.h"
 
 #include <vector>
 

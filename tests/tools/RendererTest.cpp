@@ -1,5 +1,5 @@
 #include "Renderer.h"
-#include "core/JuceCompat.h"
+#include "compat/JuceCompat.h"
 #include "support/ProcessorHarness.h"
 #include "support/TempoPlayHead.h"
 

@@ -1,8 +1,8 @@
 // Compiles the readable preset sources (presets/*.txt, "Id = value" lines) into the binary preset
 // files the plug-in reads. Fails the build on an unknown ID or a value the parameter can't hold.
 
-#include "core/MorvaneProcessor.h"
-#include "core/ParameterIds.h"
+#include "plugin/MorvaneProcessor.h"
+#include "state/ParameterIds.h"
 
 #include <iostream>
 

@@ -1,9 +1,9 @@
 #include "Renderer.h"
 
-#include "core/JuceCompat.h"
-#include "core/MorvaneProcessor.h"
-#include "core/Parameters.h"
-#include "core/StateDocument.h"
+#include "compat/JuceCompat.h"
+#include "plugin/MorvaneProcessor.h"
+#include "state/Parameters.h"
+#include "state/StateDocument.h"
 #include "engine/SyncDivisions.h"
 #include "presets/PresetLibrary.h"
 

@@ -7,7 +7,7 @@
 
 #include "Snapshot.h"
 
-#include "core/StateDocument.h"
+#include "state/StateDocument.h"
 #include "presets/UserPresets.h"
 
 #include <cstdlib>

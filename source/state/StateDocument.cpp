@@ -1,6 +1,6 @@
-#include "core/StateDocument.h"
+#include "state/StateDocument.h"
 
-#include "core/StateReader.h"
+#include "state/StateReader.h"
 
 namespace state
 {

@@ -1,7 +1,5 @@
-#include "core/Parameters.h"
+#include "state/Parameters.h"
 #include "engine/ExactCompare.h"
-
-#include "core/MorvaneProcessor.h"
 
 #include <atomic>
 #include <cmath>
@@ -184,7 +182,7 @@ std::unique_ptr<juce::AudioParameterFloat> makePrmFloat (const juce::String& id,
 }
 } // namespace eq
 
-juce::AudioProcessorValueTreeState::ParameterLayout MorvaneProcessor::createParameters()
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 

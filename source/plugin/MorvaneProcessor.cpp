@@ -1,10 +1,13 @@
-#include "core/MorvaneProcessor.h"
+#include "plugin/MorvaneProcessor.h"
 
-#include "core/Parameters.h"
-#include "core/StateDocument.h"
-#include "core/StateReader.h"
-#include "editor/MorvaneProcessorEditor.h"
 #include "presets/PresetLibrary.h"
+#include "state/Parameters.h"
+#include "state/StateDocument.h"
+#include "state/StateReader.h"
+
+// The one include that points up the layers: the framework's convention has the processor create
+// its own editor (createEditor below).
+#include "editor/MorvaneProcessorEditor.h"
 
 namespace
 {
@@ -52,7 +55,7 @@ MorvaneProcessor::MorvaneProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      tree (*this, nullptr, "Parameters", createParameters()),
+      tree (*this, nullptr, "Parameters", createParameterLayout()),
       bands { Band (tree, 1), Band (tree, 2), Band (tree, 3) },
       noiseBed (NoiseLibrary::acquire())
 {
@@ -187,13 +190,11 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
 
     const bool off = raw (paramId::onIndex) < 0.5f;
     mainMixer.setWetMixProportion (raw (paramId::mixIndex) / 100.0f);
-    effectOff.store (off, std::memory_order_relaxed);
 
     if (const auto type = (int) raw (paramId::driveTypeIndex); type != drive.requestedType())
         drive.requestType (type < 5 ? type : 0);
 
     const bool eqIsOff = raw (paramId::eqOnIndex) < 0.5f;
-    eqOff.store (eqIsOff, std::memory_order_relaxed);
 
     const int channels = std::min (totalOutputChannels, piece.getNumChannels());
     juce::dsp::AudioBlock<float> work (piece.getArrayOfWritePointers(), (size_t) channels, (size_t) n);

@@ -1,6 +1,6 @@
 #include "PluginEntry.h"
 
-#include "core/MorvaneProcessor.h"
+#include "plugin/MorvaneProcessor.h"
 
 #include <utility>
 

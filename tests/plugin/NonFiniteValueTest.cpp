@@ -1,4 +1,4 @@
-#include "core/MorvaneProcessor.h"
+#include "plugin/MorvaneProcessor.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>

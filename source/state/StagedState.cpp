@@ -1,4 +1,4 @@
-#include "core/StagedState.h"
+#include "state/StagedState.h"
 #include "engine/ExactCompare.h"
 
 #include <cmath>

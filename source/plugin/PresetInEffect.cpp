@@ -1,4 +1,4 @@
-#include "core/PresetInEffect.h"
+#include "plugin/PresetInEffect.h"
 
 #include "engine/ExactCompare.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ParameterIds.h"
+#include "state/ParameterIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,4 +1,4 @@
-#include "core/AnalyserFeed.h"
+#include "plugin/AnalyserFeed.h"
 
 void AnalyserFeed::prepare (double sampleRate)
 {

@@ -1,4 +1,4 @@
-#include "core/StateReader.h"
+#include "state/StateReader.h"
 
 #include <algorithm>
 #include <cstring>

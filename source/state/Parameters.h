@@ -2,7 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "core/ParameterIds.h"
+#include "state/ParameterIds.h"
+
+// Every parameter of the plug-in, in the order hosts list them.
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 // "Peak" + band number + suffix, e.g. peakParamId (2, "Gain") == "Peak2Gain".
 juce::String peakParamId (int band, const juce::String& suffix);

@@ -1,5 +1,5 @@
-#include "core/MorvaneProcessor.h"
-#include "core/Parameters.h"
+#include "plugin/MorvaneProcessor.h"
+#include "state/Parameters.h"
 
 #include <gtest/gtest.h>
 

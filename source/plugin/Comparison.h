@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PresetInEffect.h"
+#include "plugin/PresetInEffect.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,8 +1,8 @@
 #include "support/Gui.h"
 #include "support/ParameterAccess.h"
-#include "core/MorvaneProcessor.h"
-#include "core/StateDocument.h"
-#include "core/StateReader.h"
+#include "plugin/MorvaneProcessor.h"
+#include "state/StateDocument.h"
+#include "state/StateReader.h"
 
 #include <gtest/gtest.h>
 

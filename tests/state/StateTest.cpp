@@ -1,8 +1,8 @@
 #include "support/ParameterAccess.h"
-#include "core/MorvaneProcessor.h"
-#include "core/StagedState.h"
-#include "core/StateDocument.h"
-#include "core/StateReader.h"
+#include "plugin/MorvaneProcessor.h"
+#include "state/StagedState.h"
+#include "state/StateDocument.h"
+#include "state/StateReader.h"
 
 #include <gtest/gtest.h>
 

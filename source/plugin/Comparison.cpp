@@ -1,6 +1,6 @@
-#include "core/Comparison.h"
+#include "plugin/Comparison.h"
 
-#include "core/StagedState.h"
+#include "state/StagedState.h"
 
 #include <cstring>
 

@@ -3,31 +3,32 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "core/AnalyserFeed.h"
-#include "core/Comparison.h"
-#include "core/EditHistory.h"
-#include "core/ParameterIds.h"
-#include "core/PeakBand.h"
-#include "core/PresetInEffect.h"
 #include "engine/DelayLoop.h"
 #include "engine/DriveUnit.h"
 #include "engine/NoiseBed.h"
 #include "engine/SmoothBypass.h"
 #include "engine/Widener.h"
 #include "engine/WowModulator.h"
+#include "plugin/AnalyserFeed.h"
+#include "plugin/Comparison.h"
+#include "plugin/DisplaySource.h"
+#include "plugin/EditHistory.h"
+#include "plugin/PeakBand.h"
+#include "plugin/PresetInEffect.h"
+#include "state/ParameterIds.h"
 
 #include <array>
 #include <atomic>
 
 // The object the host talks to: identity, buses, the parameter tree, the block loop and the order
 // of the signal chain. Everything on the audio path is a plain member, prepared in prepareToPlay.
-class MorvaneProcessor : public juce::AudioProcessor, private juce::AudioProcessorValueTreeState::Listener
+class MorvaneProcessor : public juce::AudioProcessor,
+                         public DisplaySource,
+                         private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     MorvaneProcessor();
     ~MorvaneProcessor() override;
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameters();
 
     const juce::String getName() const override { return "Morvane"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -66,7 +67,7 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    juce::AudioProcessorValueTreeState& getTree() noexcept { return tree; }
+    juce::AudioProcessorValueTreeState& getTree() noexcept override { return tree; }
 
     // A/B comparison and the window's undo history; both message thread. The saved state carries
     // the waiting A/B setting; the history is never saved and a restore clears it.
@@ -88,32 +89,31 @@ public:
     // What the delay display reads: the peak history and the target delay.
     const DelayLoop& getDelayLoop() const noexcept { return delayLoop; }
 
-    // The drive type asked for; the editor writes it directly when its drive knob cycles types.
-    DriveUnit& getDrive() noexcept { return drive; }
-
     using Band = PeakBand;
     Band& getBand (int index) noexcept { return bands[(size_t) index]; }
+    juce::dsp::IIR::Coefficients<float>::Ptr getBandCoefficients (int band) override
+    {
+        return bands[(size_t) band].getCoefficients();
+    }
 
     // Display coefficient sets of the cut filters, rebuilt here on the message thread when a cut
     // parameter or the sample rate has changed since the last call. Neither the audio thread nor
     // prepareToPlay builds them: prepare only publishes the rate and counts a change.
-    juce::dsp::IIR::Coefficients<float>::Ptr getLowCutCoefficients();
-    juce::dsp::IIR::Coefficients<float>::Ptr getHighCutCoefficients();
+    juce::dsp::IIR::Coefficients<float>::Ptr getLowCutCoefficients() override;
+    juce::dsp::IIR::Coefficients<float>::Ptr getHighCutCoefficients() override;
 
     // What the displays read instead of the host-facing sample rate, which prepareToPlay writes
     // unguarded: the last prepared rate (44100 before the first prepare), and a count that moves
     // with every prepare, so a window rebuilds what depends on the rate.
-    double displaySampleRate() const noexcept;
-    int displayChanges() const noexcept { return preparations.load (std::memory_order_acquire); }
+    double displaySampleRate() const noexcept override;
+    int displayChanges() const noexcept override { return preparations.load (std::memory_order_acquire); }
 
     std::atomic<float> hostBpm { 120.0f };
 
     // The delayed signal for the spectrum display: sized in prepareToPlay, switched on while a
     // window is open.
     AnalyserFeed analyserFeed;
-
-    std::atomic<bool> effectOff { false };
-    std::atomic<bool> eqOff { false };
+    AnalyserFeed& getAnalyserFeed() noexcept override { return analyserFeed; }
 
     // The window's size: kept with the state, so a project or the standalone reopens it as it was.
     std::atomic<int> editorWidth { 900 };

@@ -1,6 +1,6 @@
-#include "core/PeakBand.h"
+#include "plugin/PeakBand.h"
 
-#include "core/Parameters.h"
+#include "state/Parameters.h"
 
 PeakBand::PeakBand (juce::AudioProcessorValueTreeState& t, int bandNumber)
     : tree (t),

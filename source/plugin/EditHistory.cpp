@@ -1,6 +1,6 @@
-#include "core/EditHistory.h"
+#include "plugin/EditHistory.h"
 
-#include "core/StagedState.h"
+#include "state/StagedState.h"
 #include "engine/ExactCompare.h"
 
 EditHistory::EditHistory (juce::AudioProcessorValueTreeState& treeToUse) : tree (treeToUse)
