@@ -23,7 +23,7 @@ XYPad::XYPadHandle::XYPadHandle (XYPad& ownerToUse, juce::RangedAudioParameter& 
     : owner (ownerToUse),
       horizontalParameter (horizontal),
       verticalParameter (vertical),
-      prmChangedCallback ([this] (float) {
+      prmChangedCallback ([this] {
           shown = { horizontalParameter.getValue(), verticalParameter.getValue() };
           const auto w = (float) owner.getWidth(), h = (float) owner.getHeight();
           position.x = shown.first * w;
@@ -76,7 +76,7 @@ void XYPad::refresh()
 {
     for (auto& handle : handles)
         if (handle->shown != std::pair { handle->horizontalParameter.getValue(), handle->verticalParameter.getValue() })
-            handle->prmChangedCallback (0.0f);
+            handle->prmChangedCallback();
 
     for (auto& cut : cutHandles)
     {
@@ -109,7 +109,7 @@ void XYPad::setNotifying (juce::RangedAudioParameter& parameter, float normalise
 void XYPad::resized()
 {
     for (auto& handle : handles)
-        handle->prmChangedCallback (0.0f);
+        handle->prmChangedCallback();
 }
 
 void XYPad::mouseDown (const juce::MouseEvent& e)

@@ -27,7 +27,7 @@ public:
         juce::RangedAudioParameter& verticalParameter;
 
         // Places the handle from its parameters' current values and repaints the pad.
-        std::function<void (float)> prmChangedCallback;
+        std::function<void()> prmChangedCallback;
 
         // The normalised values the position was last placed from.
         std::pair<float, float> shown { -1.0f, -1.0f };

@@ -4,11 +4,6 @@
 
 namespace presets
 {
-PresetMenu buildPresetMenu (const juce::Array<juce::File>& files, int editorWidth, int editorHeight)
-{
-    return buildPresetMenu (files, {}, editorWidth, editorHeight);
-}
-
 PresetMenu buildPresetMenu (const juce::Array<juce::File>& factory, const UserListing& user, int editorWidth,
                             int editorHeight)
 {
@@ -120,11 +115,6 @@ void PresetBrowser::arrowClicked (int delta)
         scanPresets();
 
     stepPreset (delta);
-}
-
-void PresetBrowser::loadEntry (int id)
-{
-    loadEntry (id, presetFiles);
 }
 
 void PresetBrowser::loadEntry (int id, const juce::Array<juce::File>& listShown)

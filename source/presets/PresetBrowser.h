@@ -35,10 +35,8 @@ struct PresetMenu
     int anchorX (int buttonX) const noexcept { return (int) ((float) buttonX - anchorShift); }
 };
 
-// The menu for a list of preset files in an editor of the given size.
-PresetMenu buildPresetMenu (const juce::Array<juce::File>& files, int editorWidth, int editorHeight);
-
-// The same with the user's presets in a "USER" section below the factory ones.
+// The menu for the factory presets, with the user's in a "USER" section below them, in an editor
+// of the given size.
 PresetMenu buildPresetMenu (const juce::Array<juce::File>& factory, const UserListing& user, int editorWidth,
                             int editorHeight);
 
@@ -66,7 +64,6 @@ public:
     // A menu choice by item ID (1-based). The menu callback passes the list copied when the menu
     // was built, so a rescan in between can't change which file a choice means; 0 (dismissed) or
     // an ID outside the list does nothing, and neither does a file that does not load.
-    void loadEntry (int id);
     void loadEntry (int id, const juce::Array<juce::File>& listShown);
 
     // The display name of the preset in effect, the one at currentPresetIndex; empty until one

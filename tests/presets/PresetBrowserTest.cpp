@@ -75,7 +75,7 @@ std::vector<juce::String> menuNames (const juce::Array<juce::File>& files)
     std::vector<juce::String> names;
     int expectedId = 1;
 
-    for (const auto& item : presets::buildPresetMenu (files, 900, 600).items)
+    for (const auto& item : presets::buildPresetMenu (files, {}, 900, 600).items)
     {
         EXPECT_EQ (item.id, expectedId++);
         names.push_back (item.name);
@@ -189,7 +189,7 @@ TEST_P (PresetStepping, LoadsTheNeighbourWithWrapAround)
         else
         {
             browser.scanPresets(); // the menu rescans whenever it opens
-            browser.loadEntry (-step.action);
+            browser.loadEntry (-step.action, browser.presetFiles);
         }
 
         ASSERT_EQ (browser.currentPresetIndex, step.expectedIndex) << c.name;
@@ -292,8 +292,8 @@ TEST (PresetLoading, EntriesThatDoNotLoadArePassedOver)
     const auto before = snapshot (processor);
     {
         CapturedStdout out;
-        browser.loadEntry (2);
-        browser.loadEntry (3);
+        browser.loadEntry (2, browser.presetFiles);
+        browser.loadEntry (3, browser.presetFiles);
     }
     EXPECT_EQ (snapshot (processor), before);
     EXPECT_EQ (browser.currentPresetIndex, 4);
@@ -430,7 +430,7 @@ TEST_P (PresetMenuShape, ColumnsAndAnchorFollowTheCount)
     for (int i = 0; i < c.presets; ++i)
         files.add (juce::File ("/presets/" + juce::String (i).paddedLeft ('0', 2) + "p" + juce::String (i) + ".mrv"));
 
-    const auto menu = presets::buildPresetMenu (files, 900, 600);
+    const auto menu = presets::buildPresetMenu (files, {}, 900, 600);
     EXPECT_EQ ((int) menu.items.size(), c.presets);
     EXPECT_EQ (menu.maximumColumns, c.maximumColumns);
     EXPECT_FLOAT_EQ (menu.anchorShift, c.anchorShift);

@@ -222,7 +222,7 @@ TEST (UserPresets, MenuAndArrowsCoverBothLists)
     EXPECT_FLOAT_EQ (value (processor, "Delay"), 400.0f);
     EXPECT_EQ (browser.currentUserPreset(), store.fileFor ("zeta"));
 
-    browser.loadEntry (1);
+    browser.loadEntry (1, browser.presetFiles);
     EXPECT_FALSE (browser.currentUserPreset().has_value()) << "factory presets are never saved over";
 }
 
