@@ -31,9 +31,23 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
 
     setLookAndFeel (&look);
     textureImage = embedded (MorvaneBinary::texture_jpg, MorvaneBinary::texture_jpgSize);
+    logoImage = embedded (MorvaneBinary::logo_png, MorvaneBinary::logo_pngSize);
 
     addAndMakeVisible (delayDisplay);
 
+    setupButtons();
+    setupKnobs();
+    setupEqualiserKnobs();
+    wireControls();
+    setupPresetButtons();
+    setupWindow();
+    setupKeyboardOrder();
+
+    startTimer (33);
+}
+
+void MorvaneProcessorEditor::setupButtons()
+{
     for (const auto& row : buttonRows())
     {
         if (row.text != nullptr)
@@ -60,7 +74,10 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
 
     tapButton.setTriggeredOnMouseDown (true);
     tapButton.getProperties().set ("wideButton", true);
+}
 
+void MorvaneProcessorEditor::setupKnobs()
+{
     bind (driveTypeSelector, paramId::driveType);
     bind (noiseTypeSelector, paramId::noiseType);
 
@@ -84,7 +101,10 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
 
     for (auto* knob : { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob, &delayKnob, &driveKnob, &noiseKnob })
         knob->addMouseListener (this, true);
+}
 
+void MorvaneProcessorEditor::setupEqualiserKnobs()
+{
     cutEqLabel.setText ("CUT EQ", juce::dontSendNotification);
     peakEqLabel.setText ("PEAK EQ", juce::dontSendNotification);
     cutEqLabel.setJustificationType (juce::Justification::centred);
@@ -112,9 +132,11 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
         };
         knob->updateText();
     }
+}
 
-    logoImage = embedded (MorvaneBinary::logo_png, MorvaneBinary::logo_pngSize);
-
+// What each control does beyond writing its parameter, and the views that follow it.
+void MorvaneProcessorEditor::wireControls()
+{
     // Sync changes, the window's own or the host's, reconfigure the delay knob.
     syncButton.onClick = [this] { updateDelayKnobForSync(); };
     bindingOf (syncButton)->onShow = syncButton.onClick;
@@ -142,15 +164,10 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
     // TAP lights while held and counts on the press.
     tapButton.onStateChange = [this] { tapButton.setToggleState (tapButton.isDown(), juce::dontSendNotification); };
     tapButton.onClick = [this] { tapPressed(); };
+}
 
-    setupPresetButtons();
-    browser.loader = [this] (const juce::File& file) {
-        return processor.choosePreset (file, browser.entryName (file),
-                                       browser.isUserEntry (file) ? PresetInEffect::Kind::user
-                                                                  : PresetInEffect::Kind::factory);
-    };
-    showPresetCaption();
-
+void MorvaneProcessorEditor::setupWindow()
+{
     setOpaque (true);
     setWantsKeyboardFocus (true);
     setPaintingIsUnclipped (true);
@@ -171,7 +188,10 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
     xyPad.selectedHandleIndex = 0;
     xyPad.onSelect = [this] (int band) { showBandInKnobs (band); };
     showBandInKnobs (0);
+}
 
+void MorvaneProcessorEditor::setupKeyboardOrder()
+{
     // Every knob and button takes the keyboard, Tab visiting them in reading order: the header,
     // then the upper panel row by row, then the lower panel's cut column, the equaliser display (its
     // band handles) and the peak column.
@@ -196,8 +216,6 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
         keys.attach (focused);
     }
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
-
-    startTimer (33);
 }
 
 MorvaneProcessorEditor::~MorvaneProcessorEditor()

@@ -36,6 +36,13 @@ void MorvaneProcessorEditor::setupPresetButtons()
     previousPresetButton.onClick = [this] { stepPresetAsEdit (-1); };
     nextPresetButton.onClick = [this] { stepPresetAsEdit (+1); };
     presetsButton.onClick = [this] { presetsClicked(); };
+
+    browser.loader = [this] (const juce::File& file) {
+        return processor.choosePreset (file, browser.entryName (file),
+                                       browser.isUserEntry (file) ? PresetInEffect::Kind::user
+                                                                  : PresetInEffect::Kind::factory);
+    };
+    showPresetCaption();
 }
 
 void MorvaneProcessorEditor::stepPresetAsEdit (int delta)
@@ -177,102 +184,107 @@ void MorvaneProcessorEditor::runPresetCommand (int command)
             if (const auto target = saveTarget())
                 savePresetAs (*target, true);
             else
-                runPresetCommand (saveAs);
+                askToSaveAs();
             break;
 
-        case saveAs:
-            askForName ("Save preset", processor.getPreset().get().name, "Save",
-                        [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (juce::String name) {
-                            if (safe != nullptr)
-                                safe->savePresetAs (name, false);
-                        },
-                        presets::nameProblem);
-            break;
-
-        case renamePreset:
-            if (const auto inEffect = processor.getPreset().get(); inEffect.kind == PresetInEffect::Kind::user)
-                askForName ("Rename preset", inEffect.name, "Rename",
-                            [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this),
-                             file = browser.userPresets().fileFor (inEffect.name)] (juce::String name) {
-                                if (safe == nullptr)
-                                    return;
-                                const auto renamed = safe->browser.userPresets().rename (file, name);
-                                if (renamed.failed())
-                                    return tell ("Cannot rename the preset", renamed.getErrorMessage());
-                                // The same settings under a new name: only the name changes.
-                                auto identity = safe->processor.getPreset().get();
-                                identity.name = name;
-                                safe->processor.getPreset().set (identity);
-                                safe->browser.adopt (safe->browser.userPresets().fileFor (name));
-                                safe->showPresetCaption();
-                            },
-                            presets::nameProblem);
-            break;
-
-        case deletePreset:
-            if (const auto inEffect = processor.getPreset().get(); inEffect.kind == PresetInEffect::Kind::user)
-                ask ("Delete preset", "Delete \"" + inEffect.name + "\"? This cannot be undone.", "Delete",
-                     [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this),
-                      file = browser.userPresets().fileFor (inEffect.name)] {
-                         if (safe == nullptr)
-                             return;
-                         if (const auto removed = safe->browser.userPresets().remove (file); removed.failed())
-                             return tell ("Cannot delete the preset", removed.getErrorMessage());
-                         safe->processor.getPreset().forget();
-                         safe->browser.forgetCurrent();
-                         safe->showPresetCaption();
-                     });
-            break;
-
-        case openFolder:
-        {
-            const auto folder = browser.userPresets().folder();
-            if (const auto made = folder.createDirectory(); made.failed())
-                tell ("Cannot open the preset folder", made.getErrorMessage());
-            else
-                folder.startAsProcess();
-            break;
-        }
-
-        case importPreset:
-            presetFileChooser = std::make_unique<juce::FileChooser> ("Import a preset", juce::File(), "*.mrv");
-            presetFileChooser->launchAsync (
-                juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                [safe =
-                     juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (const juce::FileChooser& chooser) {
-                    if (safe != nullptr && chooser.getResult() != juce::File())
-                        safe->importPresetFile (chooser.getResult(), false);
-                });
-            break;
-
-        case exportPreset:
-            // The chooser's own overwrite question would see the name before the extension is
-            // added, so the question is asked here, about the file that will be written.
-            presetFileChooser =
-                std::make_unique<juce::FileChooser> ("Export the preset", browser.userPresets().folder(), "*.mrv");
-            presetFileChooser->launchAsync (
-                juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-                [safe =
-                     juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (const juce::FileChooser& chooser) {
-                    if (safe != nullptr && chooser.getResult() != juce::File())
-                        safe->exportPresetTo (presets::exportDestination (chooser.getResult()), false);
-                });
-            break;
-
+        case saveAs: askToSaveAs(); break;
+        case renamePreset: askToRename(); break;
+        case deletePreset: askToDelete(); break;
+        case openFolder: openPresetFolder(); break;
+        case importPreset: chooseFileToImport(); break;
+        case exportPreset: chooseFileToExport(); break;
         case switchSetting: processor.switchComparison(); break;
-
         case copyAToB: processor.copyComparison ('A'); break;
-
         case copyBToA: processor.copyComparison ('B'); break;
-
         case undo: history.undo(); break;
-
         case redo: history.redo(); break;
-
         default: break;
     }
 
     showPresetCaption();
+}
+
+void MorvaneProcessorEditor::askToSaveAs()
+{
+    askForName (
+        "Save preset", processor.getPreset().get().name, "Save",
+        [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (juce::String name) {
+            if (safe != nullptr)
+                safe->savePresetAs (name, false);
+        },
+        presets::nameProblem);
+}
+
+void MorvaneProcessorEditor::askToRename()
+{
+    if (const auto inEffect = processor.getPreset().get(); inEffect.kind == PresetInEffect::Kind::user)
+        askForName (
+            "Rename preset", inEffect.name, "Rename",
+            [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this),
+             file = browser.userPresets().fileFor (inEffect.name)] (juce::String name) {
+                if (safe == nullptr)
+                    return;
+                const auto renamed = safe->browser.userPresets().rename (file, name);
+                if (renamed.failed())
+                    return tell ("Cannot rename the preset", renamed.getErrorMessage());
+                // The same settings under a new name: only the name changes.
+                auto identity = safe->processor.getPreset().get();
+                identity.name = name;
+                safe->processor.getPreset().set (identity);
+                safe->browser.adopt (safe->browser.userPresets().fileFor (name));
+                safe->showPresetCaption();
+            },
+            presets::nameProblem);
+}
+
+void MorvaneProcessorEditor::askToDelete()
+{
+    if (const auto inEffect = processor.getPreset().get(); inEffect.kind == PresetInEffect::Kind::user)
+        ask ("Delete preset", "Delete \"" + inEffect.name + "\"? This cannot be undone.", "Delete",
+             [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this),
+              file = browser.userPresets().fileFor (inEffect.name)] {
+                 if (safe == nullptr)
+                     return;
+                 if (const auto removed = safe->browser.userPresets().remove (file); removed.failed())
+                     return tell ("Cannot delete the preset", removed.getErrorMessage());
+                 safe->processor.getPreset().forget();
+                 safe->browser.forgetCurrent();
+                 safe->showPresetCaption();
+             });
+}
+
+void MorvaneProcessorEditor::openPresetFolder()
+{
+    const auto folder = browser.userPresets().folder();
+    if (const auto made = folder.createDirectory(); made.failed())
+        tell ("Cannot open the preset folder", made.getErrorMessage());
+    else
+        folder.startAsProcess();
+}
+
+void MorvaneProcessorEditor::chooseFileToImport()
+{
+    presetFileChooser = std::make_unique<juce::FileChooser> ("Import a preset", juce::File(), "*.mrv");
+    presetFileChooser->launchAsync (
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (const juce::FileChooser& chooser) {
+            if (safe != nullptr && chooser.getResult() != juce::File())
+                safe->importPresetFile (chooser.getResult(), false);
+        });
+}
+
+void MorvaneProcessorEditor::chooseFileToExport()
+{
+    // The chooser's own overwrite question would see the name before the extension is
+    // added, so the question is asked here, about the file that will be written.
+    presetFileChooser =
+        std::make_unique<juce::FileChooser> ("Export the preset", browser.userPresets().folder(), "*.mrv");
+    presetFileChooser->launchAsync (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+        [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (const juce::FileChooser& chooser) {
+            if (safe != nullptr && chooser.getResult() != juce::File())
+                safe->exportPresetTo (presets::exportDestination (chooser.getResult()), false);
+        });
 }
 
 std::optional<juce::String> MorvaneProcessorEditor::saveTarget() const

@@ -104,71 +104,96 @@ juce::Result syncFolder (const juce::File& folder)
     return synced ? juce::Result::ok() : systemFailure ("cannot sync " + folder.getFullPathName());
 }
 
-juce::Result writeAtomically (const juce::File& requested, const void* data, size_t numBytes, bool replace)
+namespace
 {
-    const auto target = replace ? whereBytesGo (requested) : requested;
-    const auto targetPath = target.getFullPathName();
-    const auto folder = target.getParentDirectory();
-    juce::String temporaryPath;
+juce::Result discard (const juce::String& temporaryPath, const juce::String& what)
+{
+    auto result = systemFailure (what);
+    ::unlink (temporaryPath.toRawUTF8());
+    return result;
+}
 
+// The whole document in a new temporary file beside the target, and on the disk: a full disk may
+// only show when the data reaches it (fsync). Nothing is left behind when it fails.
+juce::Result writeTemporary (const juce::File& target, const void* data, size_t numBytes, const juce::String& shownName,
+                             juce::String& temporaryPath)
+{
+    const auto folder = target.getParentDirectory();
     const auto fd = createTemporary (folder, target.getFileName(), temporaryPath);
 
     if (fd < 0)
         return systemFailure ("cannot write into " + folder.getFullPathName());
 
-    auto failed = [&] (const juce::String& what) {
-        auto result = systemFailure (what);
-        ::unlink (temporaryPath.toRawUTF8());
-        return result;
-    };
-
-    // A full disk may only show when the data reaches it (fsync).
     if (! writeAll (fd, data, numBytes) || ::fsync (fd) != 0)
     {
         const auto error = errno;
         ::close (fd);
         errno = error;
-        return failed ("cannot write " + requested.getFileName());
+        return discard (temporaryPath, "cannot write " + shownName);
     }
 
     if (::close (fd) != 0)
-        return failed ("cannot write " + requested.getFileName());
+        return discard (temporaryPath, "cannot write " + shownName);
+
+    return juce::Result::ok();
+}
+
+// A new name only: a hard link fails when the name is taken, where a rename would silently
+// replace.
+juce::Result addWithoutReplacing (const juce::String& temporaryPath, const juce::File& target)
+{
+    const auto targetPath = target.getFullPathName();
+
+    if (::link (temporaryPath.toRawUTF8(), targetPath.toRawUTF8()) == 0)
+    {
+        ::unlink (temporaryPath.toRawUTF8());
+        return juce::Result::ok();
+    }
+
+    if (errno == EEXIST)
+    {
+        ::unlink (temporaryPath.toRawUTF8());
+        return juce::Result::fail (target.getFileName() + " already exists");
+    }
+
+    // Some file systems (FAT, some network ones) have no hard links: there, look, then rename.
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
+        return discard (temporaryPath, "cannot create " + target.getFileName());
+
+    if (target.exists())
+    {
+        ::unlink (temporaryPath.toRawUTF8());
+        return juce::Result::fail (target.getFileName() + " already exists");
+    }
+
+    if (std::rename (temporaryPath.toRawUTF8(), targetPath.toRawUTF8()) != 0)
+        return discard (temporaryPath, "cannot create " + target.getFileName());
+
+    return juce::Result::ok();
+}
+} // namespace
+
+juce::Result writeAtomically (const juce::File& requested, const void* data, size_t numBytes, bool replace)
+{
+    const auto target = replace ? whereBytesGo (requested) : requested;
+    juce::String temporaryPath;
+
+    if (auto written = writeTemporary (target, data, numBytes, requested.getFileName(), temporaryPath);
+        written.failed())
+        return written;
 
     if (replace)
     {
-        if (std::rename (temporaryPath.toRawUTF8(), targetPath.toRawUTF8()) != 0)
-            return failed ("cannot replace " + requested.getFileName());
-
-        return syncFolder (folder);
+        if (std::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+            return discard (temporaryPath, "cannot replace " + requested.getFileName());
     }
-
-    // A hard link fails when the name is taken, where a rename would silently replace.
-    if (::link (temporaryPath.toRawUTF8(), targetPath.toRawUTF8()) != 0)
+    else if (auto added = addWithoutReplacing (temporaryPath, target); added.failed())
     {
-        if (errno == EEXIST)
-        {
-            ::unlink (temporaryPath.toRawUTF8());
-            return juce::Result::fail (target.getFileName() + " already exists");
-        }
-
-        // Some file systems (FAT, some network ones) have no hard links: there, look, then rename.
-        if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
-            return failed ("cannot create " + target.getFileName());
-
-        if (target.exists())
-        {
-            ::unlink (temporaryPath.toRawUTF8());
-            return juce::Result::fail (target.getFileName() + " already exists");
-        }
-
-        if (std::rename (temporaryPath.toRawUTF8(), targetPath.toRawUTF8()) != 0)
-            return failed ("cannot create " + target.getFileName());
-
-        return syncFolder (folder);
+        return added;
     }
 
-    ::unlink (temporaryPath.toRawUTF8());
-    return syncFolder (folder);
+    // The new name must survive a power loss too, not only the bytes behind it.
+    return syncFolder (target.getParentDirectory());
 }
 
 bool isPartialFileName (const juce::String& fileName)

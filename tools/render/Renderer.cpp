@@ -115,98 +115,86 @@ juce::String applySetting (MorvaneProcessor& processor, const juce::String& id, 
     return {};
 }
 
-RenderOutcome render (const RenderOptions& options, const std::function<void (double)>& progress)
+namespace
 {
-    auto fail = [] (const juce::String& message) { return RenderOutcome { false, message }; };
-
+// The input as a reader, or why it cannot be rendered.
+juce::String openInput (const RenderOptions& options, juce::AudioFormatManager& formats,
+                        std::unique_ptr<juce::AudioFormatReader>& reader)
+{
     if (! options.input.existsAsFile())
-        return fail ("cannot read input " + describe (options.input) + ": no such file");
+        return "cannot read input " + describe (options.input) + ": no such file";
 
     if (options.input.getLinkedTarget() == options.output.getLinkedTarget())
-        return fail ("refusing to write over the input " + describe (options.input));
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+        return "refusing to write over the input " + describe (options.input);
 
     auto stream = options.input.createInputStream();
 
     if (stream == nullptr)
-        return fail ("cannot read input " + describe (options.input));
+        return "cannot read input " + describe (options.input);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    reader.reset (formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr)
-        return fail ("unsupported audio format: " + describe (options.input) + " (WAV, AIFF or FLAC expected)");
+        return "unsupported audio format: " + describe (options.input) + " (WAV, AIFF or FLAC expected)";
 
     const auto inputChannels = (int) reader->numChannels;
 
     if (inputChannels != 1 && inputChannels != 2)
-        return fail ("unsupported channel count " + juce::String (inputChannels) + " in " + describe (options.input)
-                     + " (mono or stereo expected)");
+        return "unsupported channel count " + juce::String (inputChannels) + " in " + describe (options.input)
+               + " (mono or stereo expected)";
 
     if (reader->sampleRate < 8000.0 || reader->sampleRate > 768000.0)
-        return fail ("unsupported sample rate " + juce::String (reader->sampleRate) + " Hz");
+        return "unsupported sample rate " + juce::String (reader->sampleRate) + " Hz";
 
     if (reader->lengthInSamples > (juce::int64) reader->sampleRate * 3600)
-        return fail ("input longer than an hour: " + describe (options.input));
+        return "input longer than an hour: " + describe (options.input);
 
-    const auto outputChannels = (inputChannels == 2 || options.stereo) ? 2 : 1;
-    const auto sampleRate = reader->sampleRate;
-    const auto blockSize = options.blockSize;
+    return {};
+}
 
-    MorvaneProcessor processor;
+// The processor as the options ask: the channel layout, then the preset, then each setting.
+juce::String setUp (MorvaneProcessor& processor, const RenderOptions& options, int inputChannels, int outputChannels)
+{
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (inputChannels == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
     layout.outputBuses.add (outputChannels == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
 
     if (! processor.setBusesLayout (layout))
-        return fail ("the effect does not accept this channel layout");
+        return "the effect does not accept this channel layout";
 
     if (options.preset.isNotEmpty())
     {
         const auto presetFile = resolvePreset (options.preset);
 
         if (! presetFile)
-            return fail ("no preset file or factory preset named \"" + options.preset + "\"");
+            return "no preset file or factory preset named \"" + options.preset + "\"";
 
         if (const auto loaded = presets::applyPresetFile (processor.getTree(), *presetFile); loaded.failed())
-            return fail ("unreadable preset " + describe (*presetFile) + ": " + loaded.getErrorMessage());
+            return "unreadable preset " + describe (*presetFile) + ": " + loaded.getErrorMessage();
     }
 
     for (const auto& [id, value] : options.settings)
         if (const auto error = applySetting (processor, id, value); error.isNotEmpty())
-            return fail (error);
+            return error;
 
-    std::unique_ptr<FixedTempoPlayHead> playHead;
+    return {};
+}
 
-    if (options.bpm)
-    {
-        playHead = std::make_unique<FixedTempoPlayHead> (*options.bpm);
-        processor.setPlayHead (playHead.get());
-    }
-
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-
-    juce::TemporaryFile temporary (options.output);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    {
-        std::unique_ptr<juce::OutputStream> out (temporary.getFile().createOutputStream());
-
-        if (out == nullptr)
-            return fail ("cannot write " + describe (options.output));
-
-        writer = compat::createWavWriter (out, sampleRate, outputChannels, 32);
-
-        if (writer == nullptr)
-            return fail ("cannot write " + describe (options.output));
-    }
-
+// The input and then the tail, block by block as a host plays them, each block written as it
+// comes. The tail ends at its given length or, without one, after a delay period of quiet (or at
+// the processor's own tail length). Counts what was written in samplesDone.
+juce::String processAll (MorvaneProcessor& processor, juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
+                         const RenderOptions& options, int outputChannels, const std::function<void (double)>& progress,
+                         juce::int64& samplesDone)
+{
+    const auto inputChannels = (int) reader.numChannels;
+    const auto sampleRate = reader.sampleRate;
+    const auto blockSize = options.blockSize;
     const auto bufferChannels = std::max (inputChannels, outputChannels);
     juce::AudioBuffer<float> buffer (bufferChannels, blockSize);
     juce::MidiBuffer midi;
 
-    const auto inputLength = reader->lengthInSamples;
+    const auto inputLength = reader.lengthInSamples;
     const auto maxTail = (juce::int64) std::llround (
         (options.tailSeconds ? *options.tailSeconds : processor.getTailLengthSeconds()) * sampleRate);
     const auto quietNeeded =
@@ -230,13 +218,13 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
         buffer.setSize (bufferChannels, n, false, false, true);
         buffer.clear();
 
-        if (inInput && ! reader->read (&buffer, 0, n, position, true, inputChannels > 1))
-            return fail ("cannot read input " + describe (options.input));
+        if (inInput && ! reader.read (&buffer, 0, n, position, true, inputChannels > 1))
+            return "cannot read input " + describe (options.input);
 
         processor.processBlock (buffer, midi);
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
-            return fail ("cannot write " + describe (options.output));
+        if (! writer.writeFromAudioSampleBuffer (buffer, 0, n))
+            return "cannot write " + describe (options.output);
 
         if (inInput)
         {
@@ -248,9 +236,66 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
             quietRun = buffer.getMagnitude (0, n) < silence ? quietRun + n : 0;
         }
 
+        samplesDone = position + tailDone;
+
         if (progress)
             progress ((double) (position + tailDone) / (double) std::max<juce::int64> (1, inputLength + maxTail));
     }
+
+    return {};
+}
+} // namespace
+
+RenderOutcome render (const RenderOptions& options, const std::function<void (double)>& progress)
+{
+    auto fail = [] (const juce::String& message) { return RenderOutcome { false, message }; };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    if (const auto error = openInput (options, formats, reader); error.isNotEmpty())
+        return fail (error);
+
+    const auto inputChannels = (int) reader->numChannels;
+    const auto outputChannels = (inputChannels == 2 || options.stereo) ? 2 : 1;
+    const auto sampleRate = reader->sampleRate;
+
+    MorvaneProcessor processor;
+
+    if (const auto error = setUp (processor, options, inputChannels, outputChannels); error.isNotEmpty())
+        return fail (error);
+
+    std::unique_ptr<FixedTempoPlayHead> playHead;
+
+    if (options.bpm)
+    {
+        playHead = std::make_unique<FixedTempoPlayHead> (*options.bpm);
+        processor.setPlayHead (playHead.get());
+    }
+
+    processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
+    processor.prepareToPlay (sampleRate, options.blockSize);
+
+    juce::TemporaryFile temporary (options.output);
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    {
+        std::unique_ptr<juce::OutputStream> out (temporary.getFile().createOutputStream());
+
+        if (out == nullptr)
+            return fail ("cannot write " + describe (options.output));
+
+        writer = compat::createWavWriter (out, sampleRate, outputChannels, 32);
+
+        if (writer == nullptr)
+            return fail ("cannot write " + describe (options.output));
+    }
+
+    juce::int64 samplesDone = 0;
+
+    if (const auto error = processAll (processor, *reader, *writer, options, outputChannels, progress, samplesDone);
+        error.isNotEmpty())
+        return fail (error);
 
     processor.releaseResources();
     processor.setPlayHead (nullptr);
@@ -259,7 +304,7 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
     if (! temporary.overwriteTargetFileWithTemporary())
         return fail ("cannot write " + describe (options.output));
 
-    const auto seconds = (double) (position + tailDone) / sampleRate;
+    const auto seconds = (double) samplesDone / sampleRate;
     return { true, "wrote " + options.output.getFullPathName() + " (" + juce::String (seconds, 2) + " s, "
                        + juce::String (outputChannels) + (outputChannels == 2 ? " channels, " : " channel, ")
                        + juce::String ((int) sampleRate) + " Hz, 32-bit float)" };
