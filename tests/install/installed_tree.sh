@@ -65,6 +65,11 @@ MORVANE_TEST_VST3=$vst3 MORVANE_TEST_LV2=$lv2 "$host_tests" --gtest_brief=1 --gt
 echo "--- the installed LV2 bundle in jalv"
 "$here/../host/jalv_smoke.sh" "$usr/lib/lv2" "$uri" >/dev/null || fail "jalv could not run the installed LV2 bundle"
 
+echo "--- the installed VST3 bundle in Ardour"
+"$here/../host/ardour_smoke.sh" "$vst3" >/dev/null
+status=$?
+((status == 0 || status == 77)) || fail "Ardour could not run the installed VST3 bundle"
+
 echo "--- the installed LV2 bundle's description"
 "$here/../host/lv2_validate.sh" "$lv2" >/dev/null || fail "the installed LV2 bundle's Turtle files do not validate"
 echo "--- the installed standalone app on JACK"
