@@ -1,21 +1,19 @@
 -- Run by ardour_smoke.sh inside ardour7-lua: records a short take on Ardour's dummy engine, puts the plug-in on
--- the track, turns it fully wet with some feedback and exports the take plus its echo tail.
+-- the track and bounces the take plus its echo tail through it, the way "Bounce (with processing)" does.
 -- The recorded take itself, in the session's audio files, is the dry reference.
--- Arguments: session folder, export folder, plug-in VST3 class id.
+-- Arguments: session folder, output folder, plug-in VST3 class id.
 
-local session_dir, export_dir, plugin_id = arg[1], arg[2], arg[3]
-assert(session_dir and export_dir and plugin_id, "usage: ardour_smoke.lua SESSION_DIR EXPORT_DIR PLUGIN_ID")
+local session_dir, out_dir, plugin_id = arg[1], arg[2], arg[3]
+assert(session_dir and out_dir and plugin_id, "usage: ardour_smoke.lua SESSION_DIR OUT_DIR PLUGIN_ID")
 
 local rate = 48000
 local take_seconds = 1.0
 -- Long enough for the first repeats at the default tempo-synced delay to land after the take.
 local tail_samples = math.floor(2.5 * rate)
--- Written by ardour_smoke.sh into the temporary config folder: 32-bit float WAV, so NaN and Inf survive export.
-local export_preset = "6d3f1c2a-8b4e-4f1a-9c7d-2e5b8a9f0c11"
 
 -- The reason also goes to a file: if Ardour crashes while tearing down, buffered output is lost.
 local function fail(message)
-	local file = io.open(export_dir .. "/failure.txt", "w")
+	local file = io.open(out_dir .. "/failure.txt", "w")
 	if file then
 		file:write(message, "\n")
 		file:close()
@@ -83,30 +81,28 @@ local function set_parameter(name, value)
 	fail("plug-in has no parameter named " .. name)
 end
 
--- Ardour hands VST3 parameters over normalised to 0..1. Setting them from this headless session
--- corrupted the session's heap in about one run in five (never without it), so it is opt-in until
--- that is understood; the default settings already put an echo after the take.
-if os.getenv("MORVANE_ARDOUR_SET_PARAMETERS") == "1" then
-	set_parameter("MIX", 1.0)
-	set_parameter("FEEDBACK", 0.5)
+-- Ardour hands VST3 parameters over normalised to 0..1.
+set_parameter("MIX", 1.0)
+set_parameter("FEEDBACK", 0.5)
+
+-- Bouncing renders through the plug-in offline, from the session's own thread. (Ardour 7.3's export
+-- path corrupts the heap of ardour7-lua now and then, with or without a plug-in on the track.)
+local bounced = track:bounce_range(region_start, region_start + region_length + tail_samples,
+	ARDOUR.InterThreadInfo(), track:main_outs(), false, "wet", false)
+if bounced:isnil() then fail("Ardour could not bounce the track through the plug-in") end
+local wet_files = {}
+for c = 0, bounced:to_audioregion():n_channels() - 1 do
+	wet_files[#wet_files + 1] = bounced:source(c):to_filesource():path()
 end
 
--- Only one export per process: a second run_export in the same ardour7-lua (7.3) corrupts its heap now and then.
-local job = session:simple_export()
-if not job:set_preset(export_preset) then fail("export preset not found") end
-job:set_folder(export_dir)
-job:set_name("wet")
-job:set_range(region_start, region_start + region_length + tail_samples)
-if not job:check_outputs() then fail("the export has nothing to write") end
-if not job:run_export() then fail("the export failed") end
-
-local info = io.open(export_dir .. "/take.txt", "w")
-info:write(string.format("%d\n%d\n%d\n%s\n", rate, take_offset, region_length, take_file))
+local info = io.open(out_dir .. "/take.txt", "w")
+info:write(string.format("%d\n%d\n%d\n%s\n%s\n", rate, take_offset, region_length, take_file,
+	table.concat(wet_files, "\n")))
 info:close()
 
 -- Lua must let go of every session object before the session goes, or they are destroyed after it.
-tracks, track, region, proc, plugin, backend, job = nil, nil, nil, nil, nil, nil, nil
+tracks, track, region, bounced, proc, plugin, backend = nil, nil, nil, nil, nil, nil, nil
 collectgarbage()
 close_session()
-io.open(export_dir .. "/done.txt", "w"):close()
+io.open(out_dir .. "/done.txt", "w"):close()
 print("SMOKE-OK region " .. region_length .. " samples")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Loads the built VST3 bundle in Ardour, a real DAW, through its headless Lua session tool on the dummy engine:
-# records a take, exports it through the plug-in and checks the export against the take: a sound echo.
+# records a take, bounces it through the plug-in and checks the bounce against the take: a sound echo.
 # Usage: ardour_smoke.sh PATH/TO/Morvane.vst3   (exit 77: Ardour is not installed)
 set -uo pipefail
 
@@ -27,7 +27,7 @@ here=$(dirname "$(realpath "$0")")
 
 # Ardour keeps its config, plug-in cache and scan log under the home folder: give it a throw-away one.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
-mkdir -p "$HOME/.vst3" "$XDG_CONFIG_HOME/ardour7/export" "$work/out"
+mkdir -p "$HOME/.vst3" "$XDG_CONFIG_HOME/ardour7" "$work/out"
 ln -s "$bundle" "$HOME/.vst3/$(basename "$bundle")"
 
 # Release builds hide the dummy engine unless asked for it.
@@ -38,14 +38,6 @@ cat >"$XDG_CONFIG_HOME/ardour7/config" <<'EOF'
     <Option name="hide-dummy-backend" value="0"/>
   </Config>
 </Ardour>
-EOF
-
-# Float export, so a NaN or Inf from the plug-in reaches the file instead of being clipped away.
-cat >"$XDG_CONFIG_HOME/ardour7/export/smoke.preset" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<ExportPreset id="6d3f1c2a-8b4e-4f1a-9c7d-2e5b8a9f0c11" name="Smoke float WAV">
-  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
-</ExportPreset>
 EOF
 
 # The Lua session tool only reads the VST3 cache, so index the bundle the way Ardour's GUI would.
@@ -102,33 +94,37 @@ def read_float_wav(path):
 def rms(values):
     return math.sqrt(sum(v * v for v in values) / max(1, len(values)))
 
-rate, offset, length, take_path = open(f"{out}/take.txt").read().split("\n")[:4]
+rate, offset, length, take_path, *wet_paths = open(f"{out}/take.txt").read().split()
 rate, offset, length = int(rate), int(offset), int(length)
 take_channels, take = read_float_wav(take_path)
 if take_channels != 1:
     fail(f"recorded take has {take_channels} channels, expected 1")
 dry = take[offset:offset + length]
-channels, wet = read_float_wav(f"{out}/wet.wav")
-frames = len(wet) // channels
+# Ardour writes one mono file per channel of the bounce: interleave them for the checks below.
+if len(wet_paths) != 2:
+    fail(f"the bounce has {len(wet_paths)} channels, expected the plug-in's stereo output")
+(_, left), (_, right) = (read_float_wav(path) for path in wet_paths)
+channels, frames = 2, min(len(left), len(right))
+wet = array("f", (v for pair in zip(left[:frames], right[:frames]) for v in pair))
 
 if len(dry) < length or max(map(abs, dry)) < 1e-3:
     fail("the recorded take is short or silent: the dry signal never reached the track")
 bad = next((i for i, v in enumerate(wet) if not math.isfinite(v)), None)
 if bad is not None:
-    fail(f"export has a non-finite sample at frame {bad // channels}")
+    fail(f"bounce has a non-finite sample at frame {bad // channels}")
 peak = max(map(abs, wet))
 if peak < 1e-3:
-    fail("export is silent")
+    fail("bounce is silent")
 if peak > 8.0:
-    fail(f"export peaks at {peak:.1f}: the echo runs away")
+    fail(f"bounce peaks at {peak:.1f}: the echo runs away")
 if frames <= length + rate:
-    fail(f"export has {frames} frames, too short for the take and its tail")
+    fail(f"bounce has {frames} frames, too short for the take and its tail")
 left = wet[0:length * channels:channels]
 if max(abs(a - b) for a, b in zip(left, dry)) < 1e-3:
-    fail("export equals the dry take: the plug-in did not process")
+    fail("bounce equals the dry take: the plug-in did not process")
 # The take ends in silence, so whatever sounds after it (plus slack for its last buffer) is the echo.
 tail = rms(wet[(length + rate // 20) * channels:])
 if tail < 1e-3:
-    fail(f"no echo after the take in the export (rms {tail:.2e})")
+    fail(f"no echo after the take in the bounce (rms {tail:.2e})")
 print(f"ardour_smoke: ok, peak {peak:.3f}, echo tail rms {tail:.4f}")
 EOF
