@@ -43,8 +43,13 @@ target_link_libraries(morvane_juce_options INTERFACE
 # levels (no fast-math either way). Release is what users get: stripped on install, its debug
 # information moved into separate files beside the build; -g1 keeps that to function names and line
 # tables, enough to read a crash report's stack, at a fraction of full debug information's cost.
+# Sanitizer builds keep the level their own flags give (scripts/sanitize: -O1, as the sanitizers
+# advise): instrumented code takes well over twice as long to compile at -O3 and finds nothing more.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang|GNU")
-    target_compile_options(morvane_juce_options INTERFACE $<$<CONFIG:RelWithDebInfo>:-O3> $<$<CONFIG:Release>:-g1>)
+    if(NOT (MORVANE_SANITIZE OR MORVANE_TSAN))
+        target_compile_options(morvane_juce_options INTERFACE $<$<CONFIG:RelWithDebInfo>:-O3>)
+    endif()
+    target_compile_options(morvane_juce_options INTERFACE $<$<CONFIG:Release>:-g1>)
 endif()
 
 if(MORVANE_LTO)
