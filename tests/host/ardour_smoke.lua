@@ -85,7 +85,7 @@ end
 set_parameter("MIX", 1.0)
 set_parameter("FEEDBACK", 0.5)
 
--- Bouncing renders through the plug-in offline, from the session's own thread. (Ardour 7.3's export
+-- Bouncing renders through the plug-in offline, in this thread. (Ardour 7.3's export
 -- path corrupts the heap of ardour7-lua now and then, with or without a plug-in on the track.)
 local bounced = track:bounce_range(region_start, region_start + region_length + tail_samples,
 	ARDOUR.InterThreadInfo(), track:main_outs(), false, "wet", false)

@@ -94,36 +94,37 @@ def read_float_wav(path):
 def rms(values):
     return math.sqrt(sum(v * v for v in values) / max(1, len(values)))
 
-rate, offset, length, take_path, *wet_paths = open(f"{out}/take.txt").read().split()
+# One item per line: the paths may hold spaces.
+rate, offset, length, take_path, *wet_paths = [line for line in open(f"{out}/take.txt").read().split("\n") if line]
 rate, offset, length = int(rate), int(offset), int(length)
 take_channels, take = read_float_wav(take_path)
 if take_channels != 1:
     fail(f"recorded take has {take_channels} channels, expected 1")
 dry = take[offset:offset + length]
-# Ardour writes one mono file per channel of the bounce: interleave them for the checks below.
+# Ardour writes one mono file per channel of the bounce.
 if len(wet_paths) != 2:
     fail(f"the bounce has {len(wet_paths)} channels, expected the plug-in's stereo output")
 (_, left), (_, right) = (read_float_wav(path) for path in wet_paths)
-channels, frames = 2, min(len(left), len(right))
-wet = array("f", (v for pair in zip(left[:frames], right[:frames]) for v in pair))
+frames = min(len(left), len(right))
+wet = (left[:frames], right[:frames])
 
 if len(dry) < length or max(map(abs, dry)) < 1e-3:
     fail("the recorded take is short or silent: the dry signal never reached the track")
-bad = next((i for i, v in enumerate(wet) if not math.isfinite(v)), None)
+bad = min((i for channel in wet for i, v in enumerate(channel) if not math.isfinite(v)), default=None)
 if bad is not None:
-    fail(f"bounce has a non-finite sample at frame {bad // channels}")
-peak = max(map(abs, wet))
+    fail(f"bounce has a non-finite sample at frame {bad}")
+peak = max(abs(v) for channel in wet for v in channel)
 if peak < 1e-3:
     fail("bounce is silent")
 if peak > 8.0:
     fail(f"bounce peaks at {peak:.1f}: the echo runs away")
 if frames <= length + rate:
     fail(f"bounce has {frames} frames, too short for the take and its tail")
-left = wet[0:length * channels:channels]
 if max(abs(a - b) for a, b in zip(left, dry)) < 1e-3:
     fail("bounce equals the dry take: the plug-in did not process")
 # The take ends in silence, so whatever sounds after it (plus slack for its last buffer) is the echo.
-tail = rms(wet[(length + rate // 20) * channels:])
+echo_start = length + rate // 20
+tail = rms([v for channel in wet for v in channel[echo_start:]])
 if tail < 1e-3:
     fail(f"no echo after the take in the bounce (rms {tail:.2e})")
 print(f"ardour_smoke: ok, peak {peak:.3f}, echo tail rms {tail:.4f}")
