@@ -93,6 +93,12 @@ void DelayLoop::prepare (const juce::dsp::ProcessSpec& spec)
     // The history and its running peaks stay: the display keeps showing what was there.
 }
 
+void DelayLoop::restart() noexcept
+{
+    random.setSeed (201);
+    cleanStart = true;
+}
+
 // Drift: a new offset every 0.7 to 2.5 s; a frozen line keeps its pitch.
 forcedinline void DelayLoop::advanceDrift() noexcept
 {
@@ -275,8 +281,9 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
     if (! pongInitialised)
     {
         pong = pongTarget;
-        holdMix = 0.0f;
+        holdMix = cleanStart && frozen ? 1.0f : 0.0f;
         pongInitialised = true;
+        cleanStart = false;
     }
 
     const int c = std::min ((int) block.getNumChannels(), channels);

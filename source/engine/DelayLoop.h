@@ -37,6 +37,11 @@ public:
     // Sizes the line for the new rate and clears every loop memory; the history is kept.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
+    // A clean start, as a new loop makes one: the random sequence from its beginning, and a line
+    // switched to Freeze at its first block holds from that block on, so nothing of what arrives
+    // enters it. (After a plain prepare the hold still fades in.) prepare follows.
+    void restart() noexcept;
+
     // Replaces the block's contents with the delayed (wet) signal.
     void process (juce::dsp::AudioBlock<float> block, const Settings& settings, float hostBpm) noexcept;
 
@@ -97,6 +102,7 @@ private:
     float holdMix = 0.0f;
     float pongTarget = 0.0f, pong = 0.0f;
     bool frozen = false, pongInitialised = false;
+    bool cleanStart = true; // until the first block after construction or restart
     double randomAmount = 0.0;
     double jumpOffset = 0.0, nextJumpOffset = 0.0;         // fractions of the delay
     double jumpFade = 1.0, jumpFadeStep = 0.0;             // 1 = no jump running
@@ -108,7 +114,7 @@ private:
     int samplesInPoint = 0;
     double driftOffset = 0.0; // fraction of the delay
 
-    juce::Random random { 201 }; // never reseeded, so renders repeat exactly
+    juce::Random random { 201 }; // reseeded only by restart, so renders repeat exactly
     FeedbackFilters feedbackFilters;
     SamplePair dcIn, dcOut; // the DC blocker's last input and output
 };

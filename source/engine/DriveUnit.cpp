@@ -9,6 +9,12 @@ void DriveUnit::prepare (const juce::dsp::ProcessSpec& spec)
     preparedBlockSize = spec.maximumBlockSize;
 }
 
+void DriveUnit::restart()
+{
+    grain.restart();
+    driveMixer = juce::dsp::DryWetMixer<float>();
+}
+
 void DriveUnit::process (juce::dsp::AudioBlock<float> block, float drivePercent) noexcept
 {
     if (preparedBlockSize == 0)

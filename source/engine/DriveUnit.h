@@ -12,6 +12,10 @@ public:
     // The only place that allocates (the mixer's dry copy, the tone filter's channel states).
     void prepare (const juce::dsp::ProcessSpec& spec);
 
+    // Back to the state of a new unit (curve, tone filter and mixer as at construction); prepare
+    // follows.
+    void restart();
+
     // In place. drivePercent 0..100; blocks up to the prepared size and channel count.
     void process (juce::dsp::AudioBlock<float> block, float drivePercent) noexcept;
 

@@ -22,14 +22,24 @@ public:
     using Curve = T (*) (T);
     using Polynomial = std::array<T, numCoefficients>;
 
-    Grain()
-    {
-        setWave();
+    Grain() { start(); }
 
-        // Deliberately darker than type 0's own 10 kHz: an instance whose type was never changed
-        // keeps this 8 kHz tone, and sessions made with it must keep sounding the same.
-        toneCutoffHz = T (8000);
-        updateToneCoefficient();
+    // Back to the state of a new instance: type 0 with its first tone, no crossfade; prepare
+    // follows.
+    void restart() noexcept
+    {
+        currentWave = 4;
+        requestedWave.store (0);
+        currentCurve = previousWave = curves[0];
+        previousPolynomial = polynomial = {};
+        fadePosition = -1;
+        fadeLength = 0;
+        processedOnce = false;
+        toneCutoffHz = T (1000);
+        toneSampleRate = 44100.0;
+        toneCoefficient = T (0);
+        std::fill (toneState.begin(), toneState.end(), T (0));
+        start();
     }
 
     // Sizes the tone filter's per-channel state; ends any running type crossfade.
@@ -121,6 +131,16 @@ public:
     }
 
 private:
+    void start() noexcept
+    {
+        setWave();
+
+        // Deliberately darker than type 0's own 10 kHz: an instance whose type was never changed
+        // keeps this 8 kHz tone, and sessions made with it must keep sounding the same.
+        toneCutoffHz = T (8000);
+        updateToneCoefficient();
+    }
+
     static T evaluate (const Polynomial& c, T x) noexcept
     {
         T y = c[numCoefficients - 1];

@@ -24,6 +24,11 @@ void NoiseBed::prepare (double newSampleRate)
     typeGain = 1.0f;
 }
 
+void NoiseBed::restart()
+{
+    *this = NoiseBed (std::move (library));
+}
+
 void NoiseBed::process (juce::dsp::AudioBlock<float> block, float noisePercent, float noiseType) noexcept
 {
     targetType = (int) juce::jlimit (0.0f, (float) (NoiseLibrary::numTypes - 1), noiseType);

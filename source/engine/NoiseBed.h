@@ -16,6 +16,9 @@ public:
     // Rewinds the recordings and clears the envelope; allocates nothing.
     void prepare (double newSampleRate);
 
+    // Back to the state of a new bed (generator included), keeping its library; prepare follows.
+    void restart();
+
     // Adds noise in place to channels 0 and 1 (channel 0 alone for a mono block).
     // noisePercent 0..100, noiseType 0..3 (its integer part is used).
     void process (juce::dsp::AudioBlock<float> block, float noisePercent, float noiseType) noexcept;
@@ -23,7 +26,7 @@ public:
 private:
     void computeCoefficients() noexcept;
 
-    juce::uint32 generator = 1831565813u; // linear congruential state, never reseeded
+    juce::uint32 generator = 1831565813u; // linear congruential state, reseeded only by restart
     std::shared_ptr<NoiseLibrary> library;
     double sampleRate = 44100.0;
     double rate = 1.0;         // library samples per output sample

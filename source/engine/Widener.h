@@ -15,6 +15,9 @@ public:
     // The only place that allocates; clears the line and the filter, not the random sequence.
     void prepare (double newSampleRate);
 
+    // Back to the state of a new widener, random generator included; prepare follows.
+    void restart() { *this = Widener(); }
+
     // In place on channels 0 and 1; does nothing to a mono block. widePercent 0..100.
     void process (juce::dsp::AudioBlock<float> block, float widePercent) noexcept;
 

@@ -16,6 +16,9 @@ public:
     // sequence, which runs on across prepares).
     void prepare (double newSampleRate);
 
+    // Back to the state of a new modulator, random generator included; prepare follows.
+    void restart() { *this = WowModulator(); }
+
     // In place on channels 0 and 1 (channel 0 alone for a mono block). wowPercent 0..100.
     void process (juce::dsp::AudioBlock<float> block, float wowPercent) noexcept;
 
