@@ -31,17 +31,37 @@ Comparison::Comparison (juce::AudioProcessorValueTreeState& treeToUse, PresetInE
 {
 }
 
+char Comparison::active() const
+{
+    const std::scoped_lock hold (lock);
+    return bActive ? 'B' : 'A';
+}
+
+bool Comparison::inUse() const
+{
+    const std::scoped_lock hold (lock);
+    return other.isValid();
+}
+
+Comparison::Kept Comparison::kept() const
+{
+    const std::scoped_lock hold (lock);
+    return { other, otherPreset, bActive };
+}
+
 void Comparison::switchOver()
 {
     auto current = state::capture (tree);
     auto currentPreset = preset.get();
+    const auto waiting = kept();
 
-    if (other.isValid())
+    if (waiting.other.isValid())
     {
-        state::applyStaged (tree, other);
-        preset.set (otherPreset);
+        state::applyStaged (tree, waiting.other);
+        preset.set (waiting.otherPreset);
     }
 
+    const std::scoped_lock hold (lock);
     other = std::move (current);
     otherPreset = std::move (currentPreset);
     bActive = ! bActive;
@@ -51,18 +71,22 @@ void Comparison::copyFrom (char source)
 {
     if (source == active())
     {
-        other = state::capture (tree);
-        otherPreset = preset.get();
+        auto current = state::capture (tree);
+        auto currentPreset = preset.get();
+        const std::scoped_lock hold (lock);
+        other = std::move (current);
+        otherPreset = std::move (currentPreset);
     }
-    else if (other.isValid())
+    else if (const auto waiting = kept(); waiting.other.isValid())
     {
-        state::applyStaged (tree, other);
-        preset.set (otherPreset);
+        state::applyStaged (tree, waiting.other);
+        preset.set (waiting.otherPreset);
     }
 }
 
 void Comparison::restore (const Kept& k)
 {
+    const std::scoped_lock hold (lock);
     other = k.other;
     otherPreset = k.otherPreset;
     bActive = k.bActive;
@@ -96,28 +120,32 @@ void Comparison::writeInto (juce::ValueTree& document) const
         if (document.getChild (i).hasType (partType))
             document.removeChild (i, nullptr);
 
-    if (! other.isValid())
+    const auto waiting = kept();
+
+    if (! waiting.other.isValid())
         return;
 
     // The waiting setting's preset goes inside its document, where a reader that does not know it
     // walks past it like any child without an "id".
-    auto setting = other.createCopy();
+    auto setting = waiting.other.createCopy();
 
-    if (otherPreset.names())
+    if (waiting.otherPreset.names())
         setting.appendChild (
-            PresetInEffect::writePart (otherPreset, PresetInEffect::differs (otherPreset, valuesOf (other))), nullptr);
+            PresetInEffect::writePart (waiting.otherPreset,
+                                       PresetInEffect::differs (waiting.otherPreset, valuesOf (setting))),
+            nullptr);
 
     juce::ValueTree part (partType);
-    part.setProperty (activeProperty, juce::String::charToString (active()), nullptr);
+    part.setProperty (activeProperty, waiting.bActive ? "B" : "A", nullptr);
     part.appendChild (setting, nullptr);
     document.appendChild (part, nullptr);
 }
 
 void Comparison::takeFrom (juce::ValueTree& document)
 {
-    other = {};
-    otherPreset = {};
-    bActive = false;
+    juce::ValueTree found;
+    PresetInEffect::Identity foundPreset;
+    bool foundActive = false;
 
     for (int i = document.getNumChildren(); --i >= 0;)
     {
@@ -130,11 +158,13 @@ void Comparison::takeFrom (juce::ValueTree& document)
 
         if (part.getNumChildren() == 1 && part.getChild (0).getNumChildren() > 0)
         {
-            other = part.getChild (0).createCopy();
-            const auto presetPart = other.getChildWithName (PresetInEffect::partType);
-            other.removeChild (presetPart, nullptr);
-            otherPreset = PresetInEffect::readPart (presetPart, valuesOf (other));
-            bActive = part.getProperty (activeProperty).toString() == "B";
+            found = part.getChild (0).createCopy();
+            const auto presetPart = found.getChildWithName (PresetInEffect::partType);
+            found.removeChild (presetPart, nullptr);
+            foundPreset = PresetInEffect::readPart (presetPart, valuesOf (found));
+            foundActive = part.getProperty (activeProperty).toString() == "B";
         }
     }
+
+    restore ({ found, foundPreset, foundActive });
 }

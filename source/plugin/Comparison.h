@@ -4,19 +4,23 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <mutex>
+
 // Two complete settings, A and B, to compare by ear. The live parameters are the active one; the
 // other waits as a state document with the name of the preset it came from, so each slot keeps its
 // own caption. Switching is one staged replacement, so nothing passes through an intermediate value
-// and the host sees one edit per changed parameter. Message thread.
+// and the host sees one edit per changed parameter. The window works it on the message thread,
+// while a host saves and restores the waiting setting from threads of its own: the waiting setting
+// is only ever read or replaced whole under a lock, which is never held while parameters change.
 class Comparison
 {
 public:
     Comparison (juce::AudioProcessorValueTreeState& tree, PresetInEffect& activePreset);
 
-    char active() const noexcept { return bActive ? 'B' : 'A'; }
+    char active() const;
 
     // False until the first switch or copy: until then B is simply a copy of A.
-    bool inUse() const noexcept { return other.isValid(); }
+    bool inUse() const;
 
     void switchOver();
 
@@ -31,7 +35,7 @@ public:
         PresetInEffect::Identity otherPreset;
         bool bActive = false;
     };
-    Kept kept() const { return { other, otherPreset, bActive }; }
+    Kept kept() const;
     void restore (const Kept& k);
     static bool same (const Kept& a, const Kept& b);
 
@@ -52,7 +56,9 @@ private:
 
     juce::AudioProcessorValueTreeState& tree;
     PresetInEffect& preset;
-    juce::ValueTree other;
+
+    mutable std::mutex lock; // never taken on the audio thread
+    juce::ValueTree other;   // replaced whole, never changed in place once kept
     PresetInEffect::Identity otherPreset;
     bool bActive = false;
 };

@@ -111,7 +111,9 @@ juce::ValueTree withValue (const juce::ValueTree& document, const juce::String& 
 
 juce::ValueTree capture (juce::AudioProcessorValueTreeState& tree)
 {
-    juce::ValueTree document (tree.state.getType().isValid() ? tree.state.getType() : juce::Identifier ("Parameters"));
+    // Not the tree's own document, which a host's restore may be replacing on another thread: only
+    // the parameters' values, which are safe to read anywhere.
+    juce::ValueTree document ("Parameters");
 
     for (auto* base : tree.processor.getParameters())
         if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base))

@@ -1,7 +1,8 @@
 // Instances come and go on several threads at once while others play audio and automate, as in a
-// host that loads plug-ins in parallel. Under ThreadSanitizer (scripts/test runs this file in its
-// own TSan build) any data race fails the run; in every build it proves the shared noise library
-// is decoded once while any instance lives, and again after the last one is gone.
+// host that loads plug-ins in parallel; a host saves and restores while the window works A/B.
+// Under ThreadSanitizer (scripts/test runs this file in its own TSan build) any data race fails the
+// run; in every build it proves the shared noise library is decoded once while any instance lives,
+// and again after the last one is gone.
 
 #include "engine/NoiseLibrary.h"
 #include "support/ProcessorHarness.h"
@@ -122,4 +123,43 @@ TEST (Concurrency, InstancesComeAndGoWhileOthersPlayAndAutomate)
     allAtOnce (3, [&] (int t) { second[(size_t) t] = makeInstance (t); });
     EXPECT_EQ (NoiseLibrary::decodeCount(), decodedBefore + 2);
     allAtOnce (3, [&] (int t) { second[(size_t) t].reset(); });
+}
+
+// A host saves and restores the state (the waiting A/B setting with it) from a thread of its own
+// while the window switches and copies A and B: no race, and what is saved stays readable.
+TEST (Concurrency, HostSavesAndRestoresWhileTheWindowWorksAB)
+{
+    ProcessorHarness h (48000.0, 256);
+    auto& processor = h.processor;
+    processor.getTree().getParameter ("Feedback")->setValueNotifyingHost (0.9f);
+    processor.switchComparison();
+    juce::MemoryBlock withB;
+    processor.getStateInformation (withB);
+
+    allAtOnce (2, [&] (int t) {
+        for (int round = 0; round < 200; ++round)
+        {
+            if (t == 0)
+            {
+                if (round % 3 == 2)
+                    processor.copyComparison (round % 2 == 0 ? 'A' : 'B');
+                else
+                    processor.switchComparison();
+            }
+            else
+            {
+                juce::MemoryBlock state;
+                processor.getStateInformation (state);
+                processor.setStateInformation (round % 2 == 0 ? state.getData() : withB.getData(),
+                                               (int) (round % 2 == 0 ? state.getSize() : withB.getSize()));
+            }
+        }
+    });
+
+    juce::MemoryBlock last;
+    processor.getStateInformation (last);
+    MorvaneProcessor reopened;
+    reopened.setStateInformation (last.getData(), (int) last.getSize());
+    reopened.switchComparison();
+    EXPECT_TRUE (reopened.getComparison().inUse());
 }
