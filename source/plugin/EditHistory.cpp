@@ -3,6 +3,8 @@
 #include "state/StagedState.h"
 #include "engine/ExactCompare.h"
 
+#include <utility>
+
 EditHistory::EditHistory (juce::AudioProcessorValueTreeState& treeToUse) : tree (treeToUse)
 {
     for (size_t i = 0; i < parameters.size(); ++i)
@@ -61,27 +63,58 @@ void EditHistory::parameterGestureChanged (int index, bool starting)
         return;
 
     open.endMs = clock();
+    note (open);
+}
 
-    if (notedCount < noted.size())
+bool EditHistory::continues (const Noted& earlier, const Noted& later) const
+{
+    const auto single = [] (std::uint32_t members) { return members != 0 && (members & (members - 1)) == 0; };
+
+    return ! later.freshStart && single (earlier.members) && earlier.members == later.members
+           && later.startMs - earlier.endMs <= mergeWindowMs;
+}
+
+void EditHistory::note (Noted group)
+{
+    // Only what moved counts, as a step holds only that.
+    for (int i = 0; i < numParameters; ++i)
+        if (fp::equal (group.before[(size_t) i], group.after[(size_t) i]))
+            group.members &= ~(std::uint32_t (1) << i);
+
+    // A click that moved nothing is no step, and leaves a run of edits of one control unbroken.
+    if (group.members == 0)
+        return;
+
+    group.freshStart = std::exchange (nextStartsFresh, false);
+
+    if (notedCount > 0 && continues (noted[notedCount - 1], group))
     {
-        noted[notedCount++] = open;
+        auto& last = noted[notedCount - 1];
+        size_t index = 0;
+        while ((group.members >> index) != 1)
+            ++index;
+        last.after[index] = group.after[index];
+        last.endMs = group.endMs;
+
+        // Back where the run started: no step, and what follows starts a new one.
+        if (fp::equal (last.before[index], last.after[index]))
+        {
+            --notedCount;
+            nextStartsFresh = true;
+        }
         return;
     }
 
-    // Never reached while the window is in use (every use collects); should it be, the newest
-    // groups fold into the last one rather than being lost.
-    auto& last = noted.back();
-    for (int i = 0; i < numParameters; ++i)
+    // Full: the oldest group goes. Each one kept becomes a step, and the history keeps fewer steps
+    // than this storage holds groups, so it would have dropped that one itself.
+    if (notedCount == noted.size())
     {
-        const auto member = std::uint32_t (1) << i;
-        if ((open.members & member) == 0)
-            continue;
-        if ((last.members & member) == 0)
-            last.before[(size_t) i] = open.before[(size_t) i];
-        last.after[(size_t) i] = open.after[(size_t) i];
+        std::move (noted.begin() + 1, noted.end(), noted.begin());
+        --notedCount;
+        noted[0].freshStart = true;
     }
-    last.members |= open.members;
-    last.endMs = open.endMs;
+
+    noted[notedCount++] = group;
 }
 
 void EditHistory::collect()
@@ -110,7 +143,7 @@ void EditHistory::record (const Noted& group)
         return;
 
     // Small edits of one control in quick succession are one step.
-    if (lastMergeable && ! done.empty() && step.changes.size() == 1)
+    if (lastMergeable && ! group.freshStart && ! done.empty() && step.changes.size() == 1)
     {
         auto& last = done.back();
 

@@ -24,7 +24,10 @@
 // while host automation and restores set values without one, so those are never recorded. The
 // framework calls gesture listeners while it holds a lock that host automation also takes on the
 // audio thread: the listener only notes values into storage made beforehand, and steps are formed
-// on the message thread when the history is next used (every public call does that first).
+// on the message thread when the history is next used (every public call does that first). What
+// forming them decides about a group alone is done as it is noted (no change: no step; the same
+// control again at once: the same step), so every group kept becomes a step of its own and any
+// number of gestures between two uses of the history stays apart.
 // Message thread.
 class EditHistory : private juce::AudioProcessorParameter::Listener, private juce::AsyncUpdater
 {
@@ -87,15 +90,19 @@ private:
         int first = -1;            // whose gesture opened the group; it names the step
         std::array<float, numParameters> before {}, after {};
         double startMs = 0.0, endMs = 0.0;
+        bool freshStart = false; // never merges into the step before it
     };
 
     static_assert (numParameters <= 32, "a group's members are one bit each");
     static constexpr size_t maxNoted = 128;
+    static_assert (maxNoted > maxSteps, "a full storage drops only groups the history would drop");
 
     void handleAsyncUpdate() override { clear(); }
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int index, bool starting) override;
 
+    void note (Noted group);
+    bool continues (const Noted& earlier, const Noted& later) const;
     void collect();
     void record (const Noted& group);
     void push (Step step);
@@ -111,6 +118,7 @@ private:
     Noted open;
     std::array<Noted, maxNoted> noted;
     size_t notedCount = 0;
+    bool nextStartsFresh = false;
 
     std::deque<Step> done, undone;
     bool lastMergeable = false;
