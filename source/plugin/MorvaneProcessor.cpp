@@ -55,6 +55,7 @@ MorvaneProcessor::MorvaneProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      programs (presets::scanFolder (presets::factoryFolder()), wrapperType == wrapperType_VST3),
       tree (*this, nullptr, "Parameters", createParameterLayout()),
       bands { Band (tree, 1), Band (tree, 2), Band (tree, 3) },
       noiseBed (NoiseLibrary::acquire())
@@ -72,7 +73,7 @@ MorvaneProcessor::MorvaneProcessor()
     readyParameterTree (tree);
 
     outputGain.setRampDurationSeconds (0.05);
-    programs = presets::scanFolder (presets::factoryFolder());
+    reportAllValuesNextBlock();
 
     // A named step (a preset, an A/B action) also takes back which preset is in effect and what
     // the waiting A/B setting holds.
@@ -109,8 +110,33 @@ bool MorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return (out == mono && in == mono) || (out == stereo && in == mono) || (out == stereo && in == stereo);
 }
 
+void MorvaneProcessor::releaseResources()
+{
+    startCleanAtPrepare = true;
+}
+
+void MorvaneProcessor::restartEngine()
+{
+    // Everything whose state outlives a prepare goes back to how a new processor has it: the random
+    // sources, the drive's curve and tone filter, the mixers' and the output's fade-in.
+    mainMixer = juce::dsp::DryWetMixer<float>();
+    drive.restart();
+    delayLoop.restart();
+    noiseBed.restart();
+    wow.restart();
+    widener.restart();
+    outputGain = juce::dsp::Gain<float>();
+    eqStageMix = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> (1.0f);
+
+    for (auto* stage : { &preStage, &delayStage, &outputStage })
+        *stage = SmoothBypass();
+}
+
 void MorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    if (startCleanAtPrepare.exchange (false))
+        restartEngine();
+
     const auto outputs = getTotalNumOutputChannels();
     spec = { sampleRate, (juce::uint32) std::max (0, maximumExpectedSamplesPerBlock), (juce::uint32) outputs };
 
@@ -149,8 +175,12 @@ void MorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 
 void MorvaneProcessor::restartFromSilence()
 {
-    if (spec.sampleRate > 0.0)
-        prepareToPlay (spec.sampleRate, (int) spec.maximumBlockSize);
+    if (! (spec.sampleRate > 0.0))
+        return;
+
+    restartEngine();
+    startCleanAtPrepare = false;
+    prepareToPlay (spec.sampleRate, (int) spec.maximumBlockSize);
 }
 
 double MorvaneProcessor::displaySampleRate() const noexcept
@@ -159,9 +189,16 @@ double MorvaneProcessor::displaySampleRate() const noexcept
     return rate > 0.0 ? rate : 44100.0;
 }
 
+void MorvaneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    reportValuesIfAsked();
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
+}
+
 void MorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    reportValuesIfAsked();
 
     if (! (spec.sampleRate > 0.0) || spec.maximumBlockSize == 0)
         return;
@@ -331,48 +368,52 @@ juce::AudioProcessorEditor* MorvaneProcessor::createEditor()
 
 int MorvaneProcessor::getNumPrograms()
 {
-    return juce::jmax (1, programs.size());
+    return programs.count();
 }
 
 const juce::String MorvaneProcessor::getProgramName (int index)
 {
-    if (programs.isEmpty())
-        return "Default";
-
-    return juce::isPositiveAndBelow (index, programs.size()) ? presets::displayName (programs.getReference (index))
-                                                             : juce::String();
+    return programs.name (index);
 }
 
 int MorvaneProcessor::getCurrentProgram()
 {
     const auto identity = preset.get();
+    const auto unchanged =
+        identity.kind == PresetInEffect::Kind::factory && ! PresetInEffect::differs (identity, preset.currentValues());
 
-    if (identity.kind != PresetInEffect::Kind::factory || PresetInEffect::differs (identity, preset.currentValues()))
-        return -1;
-
-    for (int i = 0; i < programs.size(); ++i)
-        if (presets::displayName (programs.getReference (i)) == identity.name)
-            return i;
-
-    return -1;
+    return programs.programFor (identity.name, unchanged);
 }
 
 void MorvaneProcessor::setCurrentProgram (int index)
 {
-    if (! juce::isPositiveAndBelow (index, programs.size()))
+    const auto file = programs.file (index);
+
+    if (! file.has_value())
         return;
 
-    // An LV2 host may restore a preset from its own thread; only the message thread keeps history.
-    const auto recorded = juce::MessageManager::existsAndIsCurrentThread();
+    const auto name = getProgramName (index);
+    const std::scoped_lock oneAtATime (wholeSettings);
 
-    if (recorded)
-        history.begin ("preset " + getProgramName (index));
+    // An LV2 host may apply a preset from its own thread: only the message thread keeps history,
+    // and there, as after any restore, the history goes.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (presets::loadPreset (tree, *file))
+            preset.adopt (name, PresetInEffect::Kind::factory);
 
-    if (presets::loadPreset (tree, programs.getReference (index)))
-        preset.adopt (getProgramName (index), PresetInEffect::Kind::factory);
+        history.clear();
+        reportAllValuesNextBlock();
+        return;
+    }
 
-    if (recorded)
-        history.end();
+    history.begin ("preset " + name);
+
+    if (presets::loadPreset (tree, *file))
+        preset.adopt (name, PresetInEffect::Kind::factory);
+
+    history.end();
+    reportAllValuesNextBlock();
 }
 
 bool MorvaneProcessor::choosePreset (const juce::File& file, const juce::String& name, PresetInEffect::Kind kind)
@@ -382,7 +423,27 @@ bool MorvaneProcessor::choosePreset (const juce::File& file, const juce::String&
 
     preset.adopt (name, kind);
     tellHostProgram();
+    reportAllValuesNextBlock();
     return true;
+}
+
+void MorvaneProcessor::reportAllValuesNextBlock (bool afterRestore) noexcept
+{
+    if (wrapperType == wrapperType_LV2 || (afterRestore && wrapperType == wrapperType_VST3))
+        valuesToReport.store (true, std::memory_order_release);
+}
+
+void MorvaneProcessor::reportValuesIfAsked() noexcept
+{
+    // The framework's wrappers pass on, right after this block, each parameter change their listener
+    // heard about (LV2 as patch messages, VST3 as the block's output changes, the latest value of
+    // each parameter winning); telling them about an unchanged value costs what host automation
+    // costs.
+    if (! valuesToReport.exchange (false, std::memory_order_acquire))
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void MorvaneProcessor::tellHostProgram()
@@ -439,6 +500,8 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! document.isValid())
         return;
 
+    const std::scoped_lock oneAtATime (wholeSettings);
+
     comparison.takeFrom (document);
     const auto presetPart = takePart (document, PresetInEffect::partType);
     const auto window = takePart (document, windowPartType);
@@ -460,4 +523,10 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     history.clear();
+
+    // The VST3 wrapper tells the host nothing while it restores, and may still hold values from
+    // before, which it would hand the host after the restore: a program a host applied just before
+    // restoring a project (Ardour does) would then come back as the host's idea of the settings,
+    // and from the host into the plug-in. The restored values, announced once more, replace them.
+    reportAllValuesNextBlock (true);
 }

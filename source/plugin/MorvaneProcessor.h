@@ -13,12 +13,14 @@
 #include "plugin/Comparison.h"
 #include "plugin/DisplaySource.h"
 #include "plugin/EditHistory.h"
+#include "plugin/HostPrograms.h"
 #include "plugin/PeakBand.h"
 #include "plugin/PresetInEffect.h"
 #include "state/ParameterIds.h"
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 // The object the host talks to: identity, buses, the parameter tree, the block loop and the order
 // of the signal chain. Everything on the audio path is a plain member, prepared in prepareToPlay.
@@ -31,13 +33,20 @@ public:
     ~MorvaneProcessor() override;
 
     const juce::String getName() const override { return "Morvane"; }
+    // A prepare after releaseResources is a host activating the plug-in again: it starts clean, as
+    // restartFromSilence does. A prepare without a release in between (a new rate or block size)
+    // only clears the delay memories, as it always has.
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override {}
-    // What an LV2 host's activate asks for: the state of a fresh instance (empty delay line, filters
-    // and smoothers at rest) at the rate and block size already prepared. Not for the audio thread.
+    void releaseResources() override;
+    // What an LV2 host's activate asks for: the state of a fresh instance (empty delay line, every
+    // random source from its start, filters and smoothers as a new instance has them) at the rate
+    // and block size already prepared, so that what follows depends only on the settings and the
+    // audio from then on. Not for the audio thread.
     void restartFromSilence();
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override { return 10.0; }
     bool acceptsMidi() const override { return false; }
@@ -49,13 +58,14 @@ public:
 
     // The factory presets are the host's programs, named as the PRESETS menu names them, so a
     // host's own preset list (VST3 program list, LV2 presets) offers them; choosing one applies it
-    // as the window does. Without any factory preset there is one program, "Default" (VST3
-    // validators reject unnamed programs).
+    // as the window does. HostPrograms says what else a host sees and when a request is not
+    // applied.
     //
-    // The current program is the factory preset in effect, unchanged; -1 while the settings are no
-    // program (a fresh instance, an edited preset, a user preset). A host that applies a program
-    // only when it differs from the current one (the VST3 wrapper does) then still applies a
-    // program that was chosen before and edited since. Safe to call from any thread.
+    // The current program is the factory preset in effect, unchanged; while the settings are no
+    // program (a fresh instance, an edited preset, a user preset) it is the custom entry for VST3
+    // hosts, -1 for the others. A host that applies a program only when it differs from the
+    // current one (the VST3 wrapper does) then still applies a program that was chosen before and
+    // edited since. Safe to call from any thread.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -127,8 +137,23 @@ private:
     float raw (int index) const noexcept { return rawValues[(size_t) index]->load (std::memory_order_relaxed); }
 
     void tellHostProgram();
+    void restartEngine();
 
-    juce::Array<juce::File> programs; // made in the constructor, then only read
+    // LV2 hosts learn parameter values only from the plug-in's messages, which the framework sends
+    // for values that change. After anything that may have set values the host has not seen (a
+    // new instance, a restore, a preset or program), the next block announces every value again;
+    // for VST3 hosts after a restore (setStateInformation says why).
+    void reportAllValuesNextBlock (bool afterRestore = false) noexcept;
+    void reportValuesIfAsked() noexcept;
+
+    HostPrograms programs;
+    std::atomic<bool> valuesToReport { false };
+
+    // A host may restore a state and apply a program from different threads of its own: one whole
+    // change of the settings at a time, the later one winning. Never taken on the audio thread.
+    std::recursive_mutex wholeSettings;
+
+    std::atomic<bool> startCleanAtPrepare { false }; // set by releaseResources
 
     int mainInputChannels = 0;
     int totalOutputChannels = 0;
