@@ -139,6 +139,10 @@ private:
     void chooseFileToExport();
     void stepPresetAsEdit (int delta);
     void savePresetAs (const juce::String& name, bool replace);
+    // What Rename… and Delete… do once confirmed, to the preset their dialog named, whatever is in
+    // effect by then.
+    void renameUserPreset (const juce::String& from, const juce::String& to, bool replace);
+    void deleteUserPreset (const juce::String& name);
     void exportPresetTo (const juce::File& target, bool replace);
     void importPresetFile (const juce::File& file, bool replace);
     juce::MemoryBlock presetDocument();

@@ -47,6 +47,9 @@ void MorvaneProcessorEditor::setupPresetButtons()
 
 void MorvaneProcessorEditor::stepPresetAsEdit (int delta)
 {
+    const auto inEffect = processor.getPreset().get();
+    browser.follow (inEffect.names() ? inEffect.name : juce::String(), inEffect.kind == PresetInEffect::Kind::user);
+
     auto& history = processor.getHistory();
     history.begin ("preset change");
     browser.arrowClicked (delta);
@@ -217,40 +220,79 @@ void MorvaneProcessorEditor::askToSaveAs()
 
 void MorvaneProcessorEditor::askToRename()
 {
-    if (const auto inEffect = processor.getPreset().get(); inEffect.kind == PresetInEffect::Kind::user)
+    if (const auto shown = processor.getPreset().get(); shown.kind == PresetInEffect::Kind::user)
         askForName (
-            "Rename preset", inEffect.name, "Rename",
-            [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this),
-             file = browser.userPresets().fileFor (inEffect.name)] (juce::String name) {
-                if (safe == nullptr)
-                    return;
-                const auto renamed = safe->browser.userPresets().rename (file, name);
-                if (renamed.failed())
-                    return tell ("Cannot rename the preset", renamed.getErrorMessage());
-                // The same settings under a new name: only the name changes.
-                auto identity = safe->processor.getPreset().get();
-                identity.name = name;
-                safe->processor.getPreset().set (identity);
-                safe->browser.adopt (safe->browser.userPresets().fileFor (name));
-                safe->showPresetCaption();
+            "Rename preset", shown.name, "Rename",
+            [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), from = shown.name] (juce::String to) {
+                if (safe != nullptr)
+                    safe->renameUserPreset (from, to, false);
             },
             presets::nameProblem);
 }
 
+void MorvaneProcessorEditor::renameUserPreset (const juce::String& from, const juce::String& to, bool replace)
+{
+    auto& store = browser.userPresets();
+    const auto renamed = store.rename (store.fileFor (from), to, replace);
+
+    if (presets::UserPresetStore::exists (renamed))
+        return ask ("Replace preset", "A preset named \"" + to + "\" exists. Replace it?", "Replace",
+                    [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), from, to] {
+                        if (safe != nullptr)
+                            safe->renameUserPreset (from, to, true);
+                    });
+
+    if (renamed.failed())
+        return tell ("Cannot rename the preset", renamed.getErrorMessage());
+
+    // The preset keeps its settings under its new name. The settings in effect take the new name
+    // only if they still come from it: a host may have restored other settings meanwhile.
+    if (auto inEffect = processor.getPreset().get();
+        inEffect.kind == PresetInEffect::Kind::user && inEffect.name == from)
+    {
+        inEffect.name = to;
+        processor.getPreset().set (inEffect);
+        browser.adopt (store.fileFor (to));
+    }
+    else
+    {
+        browser.scanPresets();
+    }
+
+    showPresetCaption();
+}
+
 void MorvaneProcessorEditor::askToDelete()
 {
-    if (const auto inEffect = processor.getPreset().get(); inEffect.kind == PresetInEffect::Kind::user)
-        ask ("Delete preset", "Delete \"" + inEffect.name + "\"? This cannot be undone.", "Delete",
-             [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this),
-              file = browser.userPresets().fileFor (inEffect.name)] {
-                 if (safe == nullptr)
-                     return;
-                 if (const auto removed = safe->browser.userPresets().remove (file); removed.failed())
-                     return tell ("Cannot delete the preset", removed.getErrorMessage());
-                 safe->processor.getPreset().forget();
-                 safe->browser.forgetCurrent();
-                 safe->showPresetCaption();
+    if (const auto shown = processor.getPreset().get(); shown.kind == PresetInEffect::Kind::user)
+        ask ("Delete preset", "Delete \"" + shown.name + "\"? This cannot be undone.", "Delete",
+             [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), name = shown.name] {
+                 if (safe != nullptr)
+                     safe->deleteUserPreset (name);
              });
+}
+
+void MorvaneProcessorEditor::deleteUserPreset (const juce::String& name)
+{
+    auto& store = browser.userPresets();
+
+    if (const auto removed = store.remove (store.fileFor (name)); removed.failed())
+        return tell ("Cannot delete the preset", removed.getErrorMessage());
+
+    // Settings that came from the deleted preset come from no preset now; any others keep their
+    // name.
+    if (const auto inEffect = processor.getPreset().get();
+        inEffect.kind == PresetInEffect::Kind::user && inEffect.name == name)
+    {
+        processor.getPreset().forget();
+        browser.forgetCurrent();
+    }
+    else
+    {
+        browser.scanPresets();
+    }
+
+    showPresetCaption();
 }
 
 void MorvaneProcessorEditor::openPresetFolder()

@@ -1,6 +1,7 @@
 #include "plugin/PresetInEffect.h"
 
 #include "engine/ExactCompare.h"
+#include "presets/UserPresets.h"
 
 #include <cstring>
 
@@ -118,7 +119,9 @@ PresetInEffect::Identity PresetInEffect::readPart (const juce::ValueTree& part,
     const auto kindRead = kindName == "factory" ? Kind::factory : kindName == "user" ? Kind::user : Kind::none;
     const auto nameRead = part.getProperty (nameProperty).toString();
 
-    if (! part.isValid() || kindRead == Kind::none || nameRead.isEmpty())
+    // A project or a preset travels between users: a name in it is checked as a typed one is, so it
+    // can never lead Save, Rename or Delete outside the preset folder.
+    if (! part.isValid() || kindRead == Kind::none || presets::nameProblem (nameRead).isNotEmpty())
         return {};
 
     return { nameRead, kindRead, values, (bool) part.getProperty (changedProperty) };

@@ -54,8 +54,8 @@ public:
     juce::String caption() const;
 
     // The saved state's part: name, kind and whether it was changed. A part that is missing or
-    // malformed names no preset. Reading compares the restored values with nothing: a preset
-    // restored as unchanged takes the values in effect after the restore as its reference.
+    // malformed, or a name that could not be typed for a preset, names no preset. Reading compares the restored values
+    // with nothing: a preset restored as unchanged takes the values in effect after the restore as its reference.
     static inline const juce::Identifier partType { "PRESET" };
     juce::ValueTree toPart() const;
     void fromPart (const juce::ValueTree& part);

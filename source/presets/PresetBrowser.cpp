@@ -117,6 +117,35 @@ void PresetBrowser::arrowClicked (int delta)
     stepPreset (delta);
 }
 
+void PresetBrowser::follow (const juce::String& name, bool isUserPreset)
+{
+    if (presetFiles.isEmpty())
+        scanPresets();
+
+    const auto factoryCount = presetFiles.size() - userListing.files.size();
+    int index = -1;
+
+    if (name.isNotEmpty() && isUserPreset)
+        index = presetFiles.indexOf (store.fileFor (name));
+    else if (name.isNotEmpty())
+        for (int i = 0; i < factoryCount && index < 0; ++i)
+            if (displayName (presetFiles.getReference (i)) == name)
+                index = i;
+
+    currentPresetIndex = index + 1;
+
+    if (index >= 0)
+    {
+        loadedFile = presetFiles.getReference (index);
+        loadedName = entryName (loadedFile);
+    }
+    else
+    {
+        loadedFile = juce::File();
+        loadedName.reset();
+    }
+}
+
 void PresetBrowser::loadEntry (int id, const juce::Array<juce::File>& listShown)
 {
     if (! juce::isPositiveAndNotGreaterThan (id, listShown.size()))

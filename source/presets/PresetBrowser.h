@@ -61,6 +61,12 @@ public:
     // A click on "<" or ">": the list is built lazily on the first click.
     void arrowClicked (int delta);
 
+    // Puts the position on the preset the settings come from (a factory preset by its display
+    // name, or a user preset), so that the arrows step from it whatever put it in effect: a host's
+    // program, a restored project, undo, the window opened anew. An empty name, or one not in the
+    // list, puts it at the start: ">" then loads the first entry and "<" the last.
+    void follow (const juce::String& name, bool isUserPreset);
+
     // A menu choice by item ID (1-based). The menu callback passes the list copied when the menu
     // was built, so a rescan in between can't change which file a choice means; 0 (dismissed) or
     // an ID outside the list does nothing, and neither does a file that does not load.

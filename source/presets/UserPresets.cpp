@@ -215,10 +215,18 @@ juce::Result UserPresetStore::save (const juce::String& name, const juce::Memory
     return write (fileFor (name), document, replace);
 }
 
+bool UserPresetStore::holds (const juce::File& preset) const
+{
+    return preset.getParentDirectory() == where && preset.existsAsFile();
+}
+
 juce::Result UserPresetStore::rename (const juce::File& preset, const juce::String& newName, bool replace)
 {
     if (const auto problem = nameProblem (newName); problem.isNotEmpty())
         return juce::Result::fail (problem);
+
+    if (! holds (preset))
+        return juce::Result::fail ("\"" + userDisplayName (preset) + "\" is not one of your presets.");
 
     const auto target = fileFor (newName);
 
@@ -252,8 +260,8 @@ juce::Result UserPresetStore::rename (const juce::File& preset, const juce::Stri
 
 juce::Result UserPresetStore::remove (const juce::File& preset)
 {
-    if (preset.getParentDirectory() != where || ! preset.existsAsFile())
-        return juce::Result::fail (preset.getFileName() + " is not one of your presets");
+    if (! holds (preset))
+        return juce::Result::fail ("\"" + userDisplayName (preset) + "\" is not one of your presets.");
 
     if (! preset.deleteFile())
         return juce::Result::fail ("cannot remove " + preset.getFileName());

@@ -57,10 +57,13 @@ public:
     // asked to (the result then says it exists; see exists()), writes atomically, and on failure
     // leaves every file as it was.
     juce::Result save (const juce::String& name, const juce::MemoryBlock& document, bool replace);
-    // A rename that changes only the letter case keeps one file, under the new name, on any file
-    // system.
+    // Rename and remove act only on a preset file directly inside the folder. A rename that
+    // changes only the letter case keeps one file, under the new name, on any file system.
     juce::Result rename (const juce::File& preset, const juce::String& newName, bool replace = false);
     juce::Result remove (const juce::File& preset);
+
+    // True for an existing file directly inside the folder.
+    bool holds (const juce::File& preset) const;
 
     // Copies a preset file from anywhere into the folder under its own name; only a readable
     // preset document is taken.
