@@ -3,6 +3,7 @@
 
 #include "editor/Dialogs.h"
 #include "support/Gui.h"
+#include "support/OpenDialogs.h"
 
 namespace
 {
@@ -15,19 +16,9 @@ protected:
             GTEST_SKIP() << "dialogs need a screen";
     }
 
-    ~DialogsTest() override
-    {
-        // None left open for the next test.
-        while (auto* open = dialog())
-            open->exitModalState (-1);
-        gui::pump();
-    }
+    ~DialogsTest() override { openDialogs::closeAll(); }
 
-    static juce::AlertWindow* dialog()
-    {
-        gui::pump();
-        return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-    }
+    static juce::AlertWindow* dialog() { return openDialogs::current(); }
 
     // Where the focus goes as the dialog takes it on opening.
     static juce::Component* firstFocus (juce::AlertWindow& window)
@@ -43,14 +34,7 @@ protected:
     }
 
     // What the dialog says, as screen readers get it.
-    static juce::String message (juce::AlertWindow& window)
-    {
-        juce::String text;
-        for (auto* child : window.getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (child))
-                text << label->getText() << "\n";
-        return text;
-    }
+    static juce::String message (juce::AlertWindow& window) { return openDialogs::text (window); }
 
     int yes = 0;
     juce::StringArray names;
@@ -80,10 +64,7 @@ TEST_F (DialogsTest, QuestionsDefaultToCancel)
     dialogs::ask ("Replace preset", "Replace it?", "Replace", [this] { ++yes; });
     auto* window = dialog();
     ASSERT_NE (window, nullptr);
-    for (auto* child : window->getChildren())
-        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "Replace")
-            b->triggerClick();
-    gui::pump();
+    openDialogs::click (*window, "Replace");
     EXPECT_EQ (yes, 1);
 }
 

@@ -407,6 +407,65 @@ TEST_F (EditorTest, PresetArrowsStepWithWrapAndKeepMix)
     EXPECT_EQ (access->browser().currentPresetIndex, access->browser().presetFiles.size() - 1);
 }
 
+// "<" and ">" step from the preset the caption names, whatever put it in effect.
+TEST_F (EditorTest, PresetArrowsStepFromThePresetInEffect)
+{
+    access->browser().scanPresets();
+    const auto files = access->browser().presetFiles;
+    ASSERT_GT (files.size(), 9);
+    const auto nameOf = [&] (int i) { return presets::displayName (files[i]); };
+    const auto chooseInMenu = [this] (int id) { editor->makePresetMenuCallback() (id); };
+
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        { "a host's program", [this] { h.processor.setCurrentProgram (4); } },
+        { "a restored project",
+          [this] {
+              MorvaneProcessor saved;
+              saved.setCurrentProgram (4);
+              juce::MemoryBlock state;
+              saved.getStateInformation (state);
+              h.processor.setStateInformation (state.getData(), (int) state.getSize());
+          } },
+        { "undo",
+          [&] {
+              chooseInMenu (5);
+              chooseInMenu (9);
+              h.processor.getHistory().undo();
+          } },
+        { "the window opened again",
+          [&] {
+              chooseInMenu (5);
+              close();
+              open();
+          } },
+    };
+
+    for (const auto& [how, bringTheFifth] : cases)
+    {
+        SCOPED_TRACE (how);
+        h.processor.getPreset().forget();
+        bringTheFifth();
+        tick();
+        ASSERT_EQ (access->button ("presets").getButtonText(), nameOf (4));
+
+        access->button ("next").triggerClick();
+        gui::pump();
+        EXPECT_EQ (access->button ("presets").getButtonText(), nameOf (5));
+        access->button ("previous").triggerClick();
+        gui::pump();
+        access->button ("previous").triggerClick();
+        gui::pump();
+        EXPECT_EQ (access->button ("presets").getButtonText(), nameOf (3));
+    }
+
+    // Settings from no preset: ">" starts at the beginning of the list.
+    h.processor.getPreset().forget();
+    tick();
+    access->button ("next").triggerClick();
+    gui::pump();
+    EXPECT_EQ (access->button ("presets").getButtonText(), nameOf (0));
+}
+
 TEST_F (EditorTest, MenuResultsAreHandledOnlyWhileTheWindowLives)
 {
     access->browser().scanPresets();
@@ -710,15 +769,25 @@ TEST_F (EditorTest, ClosingInTheMiddleOfAnEditEndsItsGestures)
         { "bound knob", dragKnob ("Feedback") },
         { "band knob", dragKnob ("BandGain") },
         { "band frequency knob", dragKnob ("BandFreq") },
-        { "button held",
-          [] (EditorAccess& a) {
-              juce::Component& freeze = a.button ("freeze");
-              freeze.mouseDown (gui::mouseAt (freeze, { 3.0f, 3.0f }));
-          } },
         { "peak handle", dragPad (false) },
         { "cut handle", dragPad (true) },
-        { "keys", [] (EditorAccess& a) { a.press (a.knob ("Mix"), juce::KeyPress::upKey); } },
     };
+
+    // A button edits on its click and a key on its press, each one whole gesture: a button held
+    // down, or a key just pressed, leaves nothing open to end.
+    {
+        Gestures gestures (h.processor);
+        juce::Component& freeze = access->button ("freeze");
+        freeze.mouseDown (gui::mouseAt (freeze, { 3.0f, 3.0f }));
+        EXPECT_EQ (gestures.begun, 0);
+        access->press (access->knob ("Mix"), juce::KeyPress::upKey);
+        EXPECT_EQ (gestures.begun, 1);
+        EXPECT_EQ (gestures.ended, 1);
+        close();
+        EXPECT_EQ (gestures.begun, 1);
+        EXPECT_EQ (gestures.ended, 1);
+        open();
+    }
 
     for (const auto& [name, hold] : cases)
     {
@@ -726,11 +795,13 @@ TEST_F (EditorTest, ClosingInTheMiddleOfAnEditEndsItsGestures)
         {
             Gestures gestures (h.processor);
             hold (*access);
+            ASSERT_GT (gestures.begun, gestures.ended) << "the edit is under way when the window closes";
             close();
             EXPECT_EQ (gestures.begun, gestures.ended);
         }
 
-        // Recording goes on in a new window: one key press is one step of its own.
+        // Recording goes on in a new window: one key press is one step of its own, and a key press
+        // is a whole edit by itself.
         open();
         auto& history = h.processor.getHistory();
         const auto before = h.get ("Output");

@@ -2,6 +2,7 @@
 // real window and processor.
 
 #include "support/Gui.h"
+#include "support/OpenDialogs.h"
 #include "support/ParameterAccess.h"
 #include "editor/MorvaneProcessorEditor.h"
 #include "state/StateDocument.h"
@@ -191,4 +192,152 @@ TEST_F (PresetMenuTest, SaveWritesOnlyOverTheUserPresetInEffect)
     editor->refreshControls();
     EXPECT_EQ (presetsButton (*editor)->getButtonText(), processor.getProgramName (2) + " (B)");
     EXPECT_FLOAT_EQ (savedDelay(), 400.0f);
+}
+
+// A project or a preset naming a user preset by a name that could not be typed (a path leading out
+// of the folder) names no preset: the caption says so and Rename, Delete and Save have nothing to
+// act on.
+TEST_F (PresetMenuTest, NamesFromProjectsAreCheckedLikeTypedOnes)
+{
+    for (const auto* name : { "../../x", "/etc/passwd", ".hidden", "a\tb" })
+    {
+        SCOPED_TRACE (name);
+        juce::ValueTree document ("Parameters");
+        document.appendChild (
+            juce::ValueTree ("PRESET", {}).setProperty ("name", name, nullptr).setProperty ("kind", "user", nullptr),
+            nullptr);
+        juce::MemoryOutputStream bytes;
+        document.writeToStream (bytes);
+        processor.setStateInformation (bytes.getData(), (int) bytes.getDataSize());
+        editor->refreshControls();
+
+        EXPECT_EQ (presetsButton (*editor)->getButtonText(), "PRESETS");
+        EXPECT_FALSE (editor->saveTarget().has_value());
+        juce::PopupMenu menu;
+        editor->fillPresetMenu (menu);
+        EXPECT_FALSE (itemNamed (menu, juce::String::fromUTF8 ("Rename\xe2\x80\xa6"))->isEnabled);
+        EXPECT_FALSE (itemNamed (menu, juce::String::fromUTF8 ("Delete\xe2\x80\xa6"))->isEnabled);
+    }
+}
+
+// Rename… and Delete… act on the preset their dialog showed, whatever is in effect when the user
+// confirms (a host may restore a project meanwhile), and Rename to a name in use offers to replace
+// that preset, as Save As does.
+class PresetDialogsTest : public PresetMenuTest
+{
+protected:
+    void SetUp() override
+    {
+        if (! gui::hasScreen())
+            GTEST_SKIP() << "dialogs need a screen";
+    }
+
+    ~PresetDialogsTest() override { openDialogs::closeAll(); }
+
+    static juce::AlertWindow* dialog() { return openDialogs::current(); }
+    static juce::String textOf (juce::AlertWindow& window) { return openDialogs::text (window); }
+    static void click (juce::AlertWindow& window, const juce::String& text) { openDialogs::click (window, text); }
+
+    void choose (const juce::String& text)
+    {
+        juce::PopupMenu menu;
+        editor->fillPresetMenu (menu);
+        const auto* item = itemNamed (menu, text);
+        ASSERT_NE (item, nullptr) << text;
+        ASSERT_TRUE (item->isEnabled) << text;
+        editor->makePresetMenuCallback() (item->itemID);
+    }
+
+    // The host restores a project whose settings came from the user preset "Zed".
+    void hostRestoresZed()
+    {
+        MorvaneProcessor other;
+        ASSERT_TRUE (
+            other.choosePreset (presets::userFolder().getChildFile ("Zed.mrv"), "Zed", PresetInEffect::Kind::user));
+        juce::MemoryBlock state;
+        other.getStateInformation (state);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    float delayIn (const juce::String& name)
+    {
+        juce::ValueTree document;
+        if (! presets::readPresetDocument (presets::userFolder().getChildFile (name + ".mrv"), document).wasOk())
+            return -1.0f;
+        for (const auto& child : document)
+            if (child.getProperty ("id").toString() == "Delay")
+                return (float) child.getProperty ("value");
+        return -1.0f;
+    }
+
+    juce::String caption()
+    {
+        editor->refreshControls();
+        return presetsButton (*editor)->getButtonText();
+    }
+};
+
+TEST_F (PresetDialogsTest, RenameAndDeleteActOnThePresetTheDialogShowed)
+{
+    const auto rename = juce::String::fromUTF8 ("Rename\xe2\x80\xa6");
+    const auto remove = juce::String::fromUTF8 ("Delete\xe2\x80\xa6");
+
+    // Rename, with a restore while the dialog is open.
+    choose ("My Sound");
+    choose (rename);
+    auto* window = dialog();
+    ASSERT_NE (window, nullptr);
+    hostRestoresZed();
+    window->getTextEditor ("name")->setText ("Renamed");
+    window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    gui::pump();
+    EXPECT_EQ (dialog(), nullptr);
+    EXPECT_FLOAT_EQ (delayIn ("Renamed"), 250.0f);
+    EXPECT_FLOAT_EQ (delayIn ("My Sound"), -1.0f);
+    EXPECT_EQ (caption(), "Zed");
+    setPlain (processor, "Delay", 444.0f);
+    ASSERT_TRUE (editor->keyPressed (command ('S')));
+    EXPECT_FLOAT_EQ (delayIn ("Zed"), 444.0f) << "Save writes to the preset in effect";
+    EXPECT_FLOAT_EQ (delayIn ("Renamed"), 250.0f);
+
+    // Delete, with a restore while the question is open.
+    choose ("Renamed");
+    choose (remove);
+    window = dialog();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (textOf (*window).contains ("\"Renamed\"")) << textOf (*window);
+    hostRestoresZed();
+    click (*window, "Delete");
+    EXPECT_FLOAT_EQ (delayIn ("Renamed"), -1.0f);
+    EXPECT_FLOAT_EQ (delayIn ("Zed"), 444.0f);
+    EXPECT_EQ (caption(), "Zed");
+}
+
+TEST_F (PresetDialogsTest, RenameToANameInUseOffersToReplaceIt)
+{
+    choose ("My Sound");
+    choose (juce::String::fromUTF8 ("Rename\xe2\x80\xa6"));
+    auto* window = dialog();
+    ASSERT_NE (window, nullptr);
+    window->getTextEditor ("name")->setText ("Zed");
+    window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+
+    auto* question = dialog();
+    ASSERT_NE (question, nullptr);
+    EXPECT_TRUE (textOf (*question).contains ("A preset named \"Zed\" exists")) << textOf (*question);
+    EXPECT_FALSE (textOf (*question).contains (".mrv")) << textOf (*question);
+    click (*question, "Replace");
+
+    EXPECT_EQ (dialog(), nullptr);
+    EXPECT_FLOAT_EQ (delayIn ("Zed"), 250.0f);
+    EXPECT_FLOAT_EQ (delayIn ("My Sound"), -1.0f);
+    EXPECT_EQ (caption(), "Zed");
+
+    // The same preset under its own name: nothing to replace, nothing asked.
+    choose (juce::String::fromUTF8 ("Rename\xe2\x80\xa6"));
+    window = dialog();
+    ASSERT_NE (window, nullptr);
+    window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (dialog(), nullptr);
+    EXPECT_FLOAT_EQ (delayIn ("Zed"), 250.0f);
 }

@@ -361,6 +361,86 @@ TEST_F (UndoHistory, StepsAreWhatTheUserDidNotWhatHappenedMeanwhile)
     EXPECT_EQ (history.undoName(), "PONG");
 }
 
+// Steps form only when the history is next used, and until then any number of gestures may come (a
+// trackpad scroll makes hundreds in a second or two). However many there are, each control's steps
+// stay apart: a scroll on one knob is one step, edits alternating between two knobs are a step each
+// (the last hundred, as the history keeps), and a scroll back to where it started is no step.
+TEST_F (UndoHistory, AnyNumberOfGesturesBeforeTheHistoryIsUsedKeepsControlsApart)
+{
+    // A new processor whose history sees an edit every 10 ms.
+    struct Session
+    {
+        Session()
+        {
+            history.clock = [this] { return now += 10.0; };
+        }
+        MorvaneProcessor processor;
+        EditHistory& history = processor.getHistory();
+        double now = 0.0;
+    };
+
+    {
+        SCOPED_TRACE ("a scroll on one knob, then on another, then the first again later");
+        Session s;
+        for (int notch = 1; notch <= 300; ++notch)
+            windowEdit (s.processor, "Delay", 100.0f + (float) notch);
+        for (int notch = 1; notch <= 300; ++notch)
+            windowEdit (s.processor, "Feedback", (float) (notch % 100));
+        s.now += 5000.0;
+        windowEdit (s.processor, "Delay", 50.0f);
+
+        s.history.undo();
+        EXPECT_FLOAT_EQ (value (s.processor, "Delay"), 400.0f);
+        EXPECT_FLOAT_EQ (value (s.processor, "Feedback"), 0.0f);
+        s.history.undo();
+        EXPECT_FLOAT_EQ (value (s.processor, "Feedback"), 35.0f);
+        EXPECT_FLOAT_EQ (value (s.processor, "Delay"), 400.0f);
+        s.history.undo();
+        EXPECT_NEAR (value (s.processor, "Delay"), 688.3f, 0.1f);
+        EXPECT_FALSE (s.history.canUndo());
+    }
+    {
+        SCOPED_TRACE ("edits alternating between two knobs");
+        Session s;
+        for (int edit = 1; edit <= 150; ++edit)
+        {
+            windowEdit (s.processor, "Delay", 100.0f + (float) edit);
+            windowEdit (s.processor, "Feedback", (float) (edit % 100));
+        }
+
+        s.history.undo();
+        EXPECT_FLOAT_EQ (value (s.processor, "Feedback"), 49.0f);
+        EXPECT_FLOAT_EQ (value (s.processor, "Delay"), 250.0f);
+        s.history.undo();
+        EXPECT_FLOAT_EQ (value (s.processor, "Delay"), 249.0f);
+        EXPECT_FLOAT_EQ (value (s.processor, "Feedback"), 49.0f);
+
+        int steps = 2;
+        while (s.history.canUndo())
+        {
+            s.history.undo();
+            ++steps;
+        }
+        EXPECT_EQ (steps, (int) EditHistory::maxSteps);
+        EXPECT_FLOAT_EQ (value (s.processor, "Delay"), 200.0f);
+        EXPECT_FLOAT_EQ (value (s.processor, "Feedback"), 0.0f);
+    }
+    {
+        SCOPED_TRACE ("a scroll up and back down");
+        Session s;
+        setPlain (s.processor, "Wow", 0.0f);
+        windowEdit (s.processor, "Pong", 20.0f);
+        s.now += 5000.0;
+        for (int notch = 1; notch <= 400; ++notch)
+            windowEdit (s.processor, "Wow", (float) (notch <= 200 ? notch / 4.0f : (400 - notch) / 4.0f));
+        windowEdit (s.processor, "Wow", 0.0f);
+
+        EXPECT_EQ (s.history.undoName(), "PONG");
+        s.history.undo();
+        EXPECT_FALSE (s.history.canUndo());
+    }
+}
+
 // The caption names the preset in effect and follows whatever changes the settings behind it:
 // edits mark it, undo and redo bring back the name that went with the settings, each A/B slot
 // keeps its own, program changes and restores set it; the name and its mark travel with the state.

@@ -81,9 +81,10 @@ TEST_F (GuiTest, AutomationCostsTheAudioThreadNothingMoreWithTheWindowOpen)
         });
 
         // Meanwhile the message thread runs the window as its timers would, and the user turns a
-        // knob: the undo history notes every gesture while automation runs.
+        // knob in small quick steps, more of them than the history notes between two uses: they
+        // are one step, whatever automation did meanwhile.
         auto* turned = h.processor.getTree().getParameter ("Feedback");
-        for (int turn = 0; ! done.load(); ++turn)
+        for (int turn = 0; windowOpen && (! done.load() || turn < 300); ++turn)
         {
             gui::pump();
             if (auto* window = dynamic_cast<MorvaneProcessorEditor*> (editor.get()))
@@ -94,8 +95,16 @@ TEST_F (GuiTest, AutomationCostsTheAudioThreadNothingMoreWithTheWindowOpen)
                 turned->endChangeGesture();
             }
         }
-        h.processor.getHistory().canUndo(); // the notes become steps here, on the message thread
         automation.join();
+
+        auto& history = h.processor.getHistory(); // the notes become steps here, on the message thread
+        EXPECT_EQ (history.canUndo(), windowOpen);
+        if (windowOpen)
+        {
+            EXPECT_EQ (history.undoName(), "FEEDBACK");
+            history.undo();
+            EXPECT_FALSE (history.canUndo()) << "one step for the whole turn";
+        }
         return counts;
     };
 
@@ -106,4 +115,47 @@ TEST_F (GuiTest, AutomationCostsTheAudioThreadNothingMoreWithTheWindowOpen)
     EXPECT_EQ (open.writes, 0);
     EXPECT_LE (open.locks, closed.locks);
     EXPECT_EQ (closed.allocations, 0);
+}
+
+// An LV2 host learns values only from the plug-in's messages, so after a new instance, a restore or
+// a preset every value is announced again, on the audio thread, where the framework's wrapper sends
+// them: that costs nothing host automation does not.
+TEST (Realtime, AnnouncingEveryValueToAnLv2HostAllocatesNothing)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    ProcessorHarness h (48000.0, 256);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    struct Announced : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++count; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        int count = 0;
+    } announced;
+    h.processor.addListener (&announced);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    auto block = [&] {
+        allocations::Scope scope;
+        h.processor.processBlock (buffer, midi);
+        return scope.counts();
+    };
+
+    const auto first = block();
+    EXPECT_EQ (first.allocations, 0);
+    EXPECT_EQ (first.writes, 0);
+    EXPECT_EQ (announced.count, h.processor.getParameters().size()) << "a new instance";
+    block();
+    EXPECT_EQ (announced.count, h.processor.getParameters().size()) << "nothing new to tell";
+
+    juce::MemoryBlock saved;
+    h.processor.getStateInformation (saved);
+    h.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    announced.count = 0;
+    EXPECT_EQ (block().allocations, 0);
+    EXPECT_EQ (announced.count, h.processor.getParameters().size()) << "a restore";
+
+    h.processor.removeListener (&announced);
 }

@@ -13,6 +13,11 @@
 #include <iostream>
 #include <sstream>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,7 +113,9 @@ TEST (UserPresets, RefusedNamesSayWhyAndWriteNothing)
 }
 
 // A folder that cannot be made, and a write that fails part-way (a full disk): the reason comes
-// back and the preset that was there is untouched, with nothing half-written beside it.
+// back and the preset that was there is untouched, with nothing half-written beside it. The disk
+// fills up for real: a file-size limit makes the system refuse the bytes past it, as a full disk
+// does, in the middle of the real writer's work.
 TEST (UserPresets, FailedWritesReportAndLoseNothing)
 {
     DataHome home;
@@ -124,15 +131,30 @@ TEST (UserPresets, FailedWritesReportAndLoseNothing)
     presets::UserPresetStore store;
     ASSERT_TRUE (store.save ("Keep", documentSetting ("Delay", 100.0), false).wasOk());
 
-    // A disk that fills up while the preset is written.
-    store.write = [] (const juce::File& target, const juce::MemoryBlock&, bool) {
-        return juce::Result::fail ("cannot write " + target.getFileName() + ": No space left on device");
-    };
+    // A document larger than what the disk still takes.
+    juce::ValueTree large ("Parameters");
+    for (int i = 0; i < 200; ++i)
+        large.appendChild (
+            juce::ValueTree ("PARAM", {}).setProperty ("id", "Delay", nullptr).setProperty ("value", 999.0, nullptr),
+            nullptr);
+    juce::MemoryOutputStream bytes;
+    large.writeToStream (bytes);
+    ASSERT_GT (bytes.getDataSize(), 1024u);
 
-    const auto result = store.save ("Keep", documentSetting ("Delay", 999.0), true);
-    EXPECT_TRUE (result.getErrorMessage().contains ("No space left")) << result.getErrorMessage();
+    rlimit unlimited {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &unlimited), 0);
+    auto limited = unlimited;
+    limited.rlim_cur = 1024;
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN); // a failed write, not a dead process
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &limited), 0);
+    const auto result = store.save ("Keep", bytes.getMemoryBlock(), true);
+    ::setrlimit (RLIMIT_FSIZE, &unlimited);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains (std::strerror (EFBIG))) << result.getErrorMessage();
     EXPECT_EQ (delayIn (store.fileFor ("Keep")), 100.0f);
-    EXPECT_EQ (home.namesInFolder(), juce::StringArray ("Keep.mrv"));
+    EXPECT_EQ (home.namesInFolder(), juce::StringArray ("Keep.mrv")) << "the partial file is gone";
 }
 
 // The atomic writer's own failure paths, on real files.
