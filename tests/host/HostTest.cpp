@@ -1,6 +1,7 @@
 #include "compat/JuceCompat.h"
 #include "plugin/MorvaneProcessor.h"
 #include "presets/PresetLibrary.h"
+#include "support/ParameterAccess.h"
 #include "support/ProcessorHarness.h"
 
 #include "LilvSession.h"
@@ -297,7 +298,11 @@ TEST_P (HostedBundle, FactoryPresetsAreTheProgramsAndApplyAsInTheWindow)
 
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    ASSERT_EQ (plugin->getNumPrograms(), files.size());
+
+    // VST3 hosts see one entry more, for settings that are no unchanged factory preset.
+    ASSERT_EQ (plugin->getNumPrograms(), files.size() + (vst3 ? 1 : 0));
+    if (vst3)
+        EXPECT_EQ (plugin->getProgramName (files.size()), "Custom settings");
 
     juce::StringArray listed, expectedNames;
     for (int i = 0; i < files.size(); ++i)
@@ -323,14 +328,12 @@ TEST_P (HostedBundle, FactoryPresetsAreTheProgramsAndApplyAsInTheWindow)
     }
 
     // The first program on a fresh instance applies (the VST3 wrapper applies only a program that
-    // differs from the current one), and so does choosing a program again after an edit. The
-    // reference goes through the same steps, so its random sources (noise, drift) stay in step;
-    // the framework's LV2 hosting makes a new instance on every prepare, so there it starts anew.
+    // differs from the current one), and so does choosing a program again after an edit. Each render
+    // starts clean (the host activates the plug-in for it; the framework's LV2 hosting even makes a
+    // new instance), so a new reference processor sounds the same.
     const auto input = signals::noise (2, 24000, 5, 0.3f);
     auto* feedback = findParameter (*plugin, "FEEDBACK");
     ASSERT_NE (feedback, nullptr);
-    auto reference = std::make_unique<ProcessorHarness> (48000.0, 256);
-
     for (auto [file, editFirst] : { std::pair { 0, false }, std::pair { 4, false }, std::pair { 4, true } })
     {
         const auto chosen = files[file];
@@ -340,25 +343,98 @@ TEST_P (HostedBundle, FactoryPresetsAreTheProgramsAndApplyAsInTheWindow)
         if (editFirst)
         {
             feedback->setValueNotifyingHost (0.95f);
-            reference->processor.getTree().getParameter ("Feedback")->setValueNotifyingHost (0.95f);
             renderThrough (*plugin, signals::silence (2, 256), 48000.0, 256);
-            reference->prepare (48000.0, 256);
-            reference->render (signals::silence (2, 256), 256);
         }
 
         const auto index = listed.indexOf (presets::displayName (chosen));
         ASSERT_GE (index, 0);
         plugin->setCurrentProgram (index);
-        if (! vst3)
-            reference = std::make_unique<ProcessorHarness> (48000.0, 256);
-        auto& expected = *reference;
-        ASSERT_TRUE (presets::loadPreset (expected.processor.getTree(), chosen));
+        ProcessorHarness reference (48000.0, 256);
+        ASSERT_TRUE (presets::loadPreset (reference.processor.getTree(), chosen));
 
         const auto heard = renderThrough (*plugin, input, 48000.0, 256);
-        reference->prepare (48000.0, 256);
-        const auto wanted = reference->render (input, 256);
+        const auto wanted = reference.render (input, 256);
         EXPECT_GT (wanted.getMagnitude (0, 0, input.getNumSamples()), 0.05f);
         EXPECT_LT (largestDifference (heard, wanted), 1.0e-5f);
+    }
+}
+
+// A host reopening a project may first choose the program the settings came from and then restore
+// the saved state (Ardour does; ardour_restore shows it there). The restored settings win, with
+// audio running between the two calls or not, and a program chosen after the restore still
+// applies; the program the host sees is always within its range. Heard, not read from the host's
+// parameters: the framework's hosting does not follow changes the plug-in makes by itself.
+TEST_P (HostedBundle, ARestoreWinsOverTheProgramChosenBeforeIt)
+{
+    const auto* format = GetParam().format;
+    const bool vst3 = juce::String (format) == "VST3";
+    MorvaneProcessor reference;
+    const auto bundle = vst3 ? juce::File (vst3Bundle()) : lv2Bundle();
+    const auto tapeEchoFile = bundle.getChildFile ("Contents/Resources/Presets/05Tape Echo.mrv");
+    ASSERT_TRUE (tapeEchoFile.existsAsFile());
+    const auto tapeEcho = [] (juce::AudioPluginInstance& plugin) {
+        for (int i = 0; i < plugin.getNumPrograms(); ++i)
+            if (plugin.getProgramName (i) == "Tape Echo")
+                return i;
+        return -1;
+    };
+    const Settings edits { { "DELAY", 78.0f }, { "FEEDBACK", 60.0f }, { "WOW", 50.0f }, { "SYNC", 0.0f } };
+    const auto runAWhile = [] (juce::AudioPluginInstance& plugin) {
+        renderThrough (plugin, signals::silence (2, 2048), rate, block);
+        for (int i = 0; i < 10; ++i)
+        {
+            compat::dispatchPendingMessages();
+            juce::Thread::sleep (20);
+        }
+    };
+    const auto input = signals::noise (2, 24000, 9, 0.3f);
+    const auto soundsLike = [&] (juce::AudioPluginInstance& plugin, bool edited) {
+        ProcessorHarness expected (rate, block);
+        EXPECT_TRUE (presets::loadPreset (expected.processor.getTree(), tapeEchoFile));
+        if (edited)
+            for (const auto& [name, plain] : edits)
+                referenceParameter (expected.processor, name)
+                    .setValueNotifyingHost (referenceParameter (expected.processor, name).convertTo0to1 (plain));
+        const auto wanted = expected.render (input, block);
+        return largestDifference (renderThrough (plugin, input, rate, block), wanted) < 1.0e-5f;
+    };
+
+    juce::MemoryBlock saved;
+    {
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        const auto program = tapeEcho (*plugin);
+        ASSERT_GE (program, 0);
+        plugin->setCurrentProgram (program);
+        runAWhile (*plugin);
+        for (const auto& [name, plain] : edits)
+            findParameter (*plugin, name)
+                ->setValueNotifyingHost (normalisedFor (format, referenceParameter (reference, name), plain));
+        runAWhile (*plugin);
+        ASSERT_TRUE (soundsLike (*plugin, true));
+        plugin->getStateInformation (saved);
+    }
+
+    for (const auto audioBetween : { false, true })
+    {
+        SCOPED_TRACE (audioBetween ? "audio between program and restore" : "restore at once");
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        const auto program = tapeEcho (*plugin);
+        plugin->setCurrentProgram (program);
+        if (audioBetween)
+            runAWhile (*plugin);
+        plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+        runAWhile (*plugin);
+        EXPECT_TRUE (soundsLike (*plugin, true)) << "the restored settings";
+
+        for (auto* parameter : plugin->getParameters())
+            EXPECT_TRUE (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f)
+                << parameter->getName (100) << " " << parameter->getValue();
+
+        plugin->setCurrentProgram (program);
+        runAWhile (*plugin);
+        EXPECT_TRUE (soundsLike (*plugin, false)) << "the program chosen again";
     }
 }
 
@@ -489,12 +565,13 @@ TEST_P (HostedBundle, NaNFromTheHostChangesNothingHeard)
 }
 
 // A host switching the plug-in off and on again without reloading it (around an export, say) asks
-// for a fresh start: no echo of what played before, and the same input played again sounds
-// the same. VST3 goes through the framework's hosting, where prepareToPlay and releaseResources
-// are the plug-in's activation; LV2 through lilv, since the framework's LV2 hosting makes a new
-// instance on every prepareToPlay instead. The default settings echo (35 % feedback), with the
-// noise bed off. The session plays before the exports: a newly loaded processor fades its mix in
-// over its first 50 ms, which no later activation repeats.
+// for a fresh start: what follows depends only on the settings and the audio from then on. So the
+// same range exported twice, with other audio played in between, is the same for every factory
+// preset, random drift, jumps, wow, widener and noise beds included; and a line frozen from the
+// start stays empty instead of holding the first moments of the export. VST3 goes through the
+// framework's hosting, where prepareToPlay and releaseResources are the plug-in's activation; LV2
+// through lilv, since the framework's LV2 hosting makes a new instance on every prepareToPlay
+// instead.
 TEST_P (HostedBundle, StartsFromSilenceEachTimeTheHostActivatesIt)
 {
     const bool vst3 = juce::String (GetParam().format) == "VST3";
@@ -532,9 +609,20 @@ TEST_P (HostedBundle, StartsFromSilenceEachTimeTheHostActivatesIt)
         }
         return audio;
     };
+    auto choose = [&] (const juce::String& name) {
+        if (! vst3)
+            return session->applyPreset (name);
+        for (int i = 0; i < plugin->getNumPrograms(); ++i)
+            if (plugin->getProgramName (i) == name)
+            {
+                plugin->setCurrentProgram (i);
+                return true;
+            }
+        return false;
+    };
 
     // Each export runs between activate and deactivate, after whatever the session played.
-    const auto length = (int) (2 * rate);
+    const auto length = (int) (1.6 * rate);
     const auto click = signals::impulse (2, length, 0, 0.8f);
     auto exportOf = [&] (const juce::AudioBuffer<float>& input) {
         activate();
@@ -543,16 +631,100 @@ TEST_P (HostedBundle, StartsFromSilenceEachTimeTheHostActivatesIt)
         return heard;
     };
 
-    exportOf (signals::noise (2, length, 3, 0.3f));
-    const auto first = exportOf (click);
-    const auto second = exportOf (click);
-    const auto silence = exportOf (signals::silence (2, length));
+    const auto bundle = vst3 ? juce::File (vst3Bundle()) : lv2Bundle();
+    const auto presetFiles = presets::scanFolder (bundle.getChildFile ("Contents/Resources/Presets"));
+    ASSERT_GE (presetFiles.size(), 16);
 
-    // The echoes still ring when an export ends.
-    EXPECT_GT (second.getMagnitude (0, length / 2, length / 2), 1.0e-3f);
-    EXPECT_TRUE (signals::identical (first, second));
+    for (const auto& file : presetFiles)
+    {
+        const auto name = presets::displayName (file);
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (choose (name));
+        exportOf (signals::noise (2, length, 3, 0.3f));
+        const auto first = exportOf (click);
+        exportOf (signals::noise (2, length / 2, 4, 0.3f));
+        const auto second = exportOf (click);
+        EXPECT_TRUE (signals::identical (first, second));
+
+        // Frozen from the first block: nothing of the click gets into the line, so nothing repeats
+        // once the click itself (through the short wow and widener lines) has passed.
+        if (name == "Frozen Pad")
+            for (int c = 0; c < 2; ++c)
+                EXPECT_LT (second.getMagnitude (c, (int) (0.2 * rate), length - (int) (0.2 * rate)), 1.0e-6f)
+                    << "channel " << c;
+    }
+
+    // With the default settings the echoes still ring when an export ends, and silence in gives
+    // silence out: nothing of what played before is heard.
+    MorvaneProcessor defaults;
+    for (auto* base : defaults.getParameters())
+    {
+        const auto& parameter = *dynamic_cast<juce::RangedAudioParameter*> (base);
+        if (vst3)
+            findParameter (*plugin, parameter.getName (100))->setValueNotifyingHost (parameter.getValue());
+        else
+            session->setParameter (parameter.paramID, parameter.convertFrom0to1 (parameter.getValue()));
+    }
+    exportOf (signals::noise (2, length, 3, 0.3f));
+    const auto echoes = exportOf (click);
+    const auto silence = exportOf (signals::silence (2, length));
+    EXPECT_GT (echoes.getMagnitude (0, length / 2, length / 2), 1.0e-3f);
     for (int c = 0; c < 2; ++c)
         EXPECT_LT (silence.getMagnitude (c, 0, length), 1.0e-6f) << "channel " << c; // -120 dB
+}
+
+// An LV2 host knows a parameter's value only from what the plug-in tells it on its notify output:
+// every value, after instantiation, after the host restores a project and after it applies a preset,
+// not only the values that changed (a host that reads 0 for the rest writes 0 back from its
+// automation lanes). Driven through lilv, as jalv and Ardour drive it.
+TEST (Lv2Host, LearnsEveryValueAfterInstantiationRestoreAndPreset)
+{
+    MorvaneProcessor reference;
+    auto expectAnnounced = [&] (const LilvSession& session, const char* when) {
+        SCOPED_TRACE (when);
+        EXPECT_EQ (session.announced.size(), (size_t) reference.getParameters().size());
+        for (auto* base : reference.getParameters())
+        {
+            const auto& parameter = *dynamic_cast<juce::RangedAudioParameter*> (base);
+            const auto found = session.announced.find (parameter.paramID);
+            ASSERT_NE (found, session.announced.end()) << parameter.paramID;
+            EXPECT_NEAR (found->second, parameter.convertFrom0to1 (parameter.getValue()), 1.0e-3f) << parameter.paramID;
+        }
+    };
+    auto play = [] (LilvSession& session) {
+        auto audio = signals::silence (2, 512);
+        session.run (audio);
+    };
+
+    LilvSession first (lv2Bundle(), MORVANE_LV2_URI, 48000.0, 256);
+    ASSERT_TRUE (first.loaded());
+    first.activate();
+    play (first);
+    expectAnnounced (first, "a new instance");
+
+    first.setParameter ("Delay", 375.0f);
+    first.setParameter ("Feedback", 80.0f);
+    play (first);
+    const auto saved = first.save();
+    ASSERT_NE (saved, nullptr);
+
+    LilvSession second (lv2Bundle(), MORVANE_LV2_URI, 48000.0, 256);
+    ASSERT_TRUE (second.loaded());
+    second.activate();
+    play (second);
+    second.announced.clear();
+    second.restore (saved);
+    play (second);
+    testParams::setPlain (reference, "Delay", 375.0f);
+    testParams::setPlain (reference, "Feedback", 80.0f);
+    expectAnnounced (second, "a restored project");
+
+    second.announced.clear();
+    ASSERT_TRUE (second.applyPreset ("Tape Echo"));
+    play (second);
+    ASSERT_TRUE (presets::loadPreset (reference.getTree(),
+                                      lv2Bundle().getChildFile ("Contents/Resources/Presets/05Tape Echo.mrv")));
+    expectAnnounced (second, "a preset");
 }
 
 // clang-format off

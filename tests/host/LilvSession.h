@@ -4,8 +4,13 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include <cmath>
@@ -18,12 +23,14 @@
 
 // One LV2 plug-in instance driven through the framework's bundled lilv, the library its LV2
 // hosting is built on, as a DAW drives it: activated, run, deactivated and activated again without
-// being reloaded. The framework's hosting cannot show that: its prepareToPlay makes a new instance.
-// Stereo in and out; no events, the parameters stay at their defaults.
+// being reloaded (the framework's hosting cannot show that: its prepareToPlay makes a new instance);
+// parameters set with patch messages, the values the plug-in announces on its notify output read
+// back, its state saved and restored and its presets applied as hosts do it, through lilv's state
+// functions. Stereo in and out.
 class LilvSession
 {
 public:
-    LilvSession (const juce::File& bundle, const char* uri, double rate, int block) : maxBlock (block)
+    LilvSession (const juce::File& bundle, const char* uri, double rate, int block) : maxBlock (block), pluginUri (uri)
     {
         const auto bundleUri = bundle.getFullPathName() + "/";
         auto* bundleNode = lilv_new_file_uri (world.get(), nullptr, bundleUri.toRawUTF8());
@@ -41,11 +48,12 @@ public:
                       map (LV2_ATOM__Int), &maxBlock },
                     { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
         mapFeature = { LV2_URID__map, &mapper };
+        unmapFeature = { LV2_URID__unmap, &unmapper };
         optionsFeature = { LV2_OPTIONS__options, options.data() };
         boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-        const LV2_Feature* const features[] = { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
+        features = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
 
-        instance = lilv_plugin_instantiate (plugin, rate, features);
+        instance = lilv_plugin_instantiate (plugin, rate, features.data());
         if (instance != nullptr)
             connectPorts();
     }
@@ -74,13 +82,123 @@ public:
             eventsOut->atom.type = map (LV2_ATOM__Chunk);
             eventsOut->atom.size = (uint32_t) (eventsOutSpace.size() * sizeof (eventsOutSpace[0]) - sizeof (LV2_Atom));
             lilv_instance_run (instance, (uint32_t) n);
+            readAnnouncements();
+            startEvents();
 
             for (size_t c = 0; c < 2; ++c)
                 std::copy_n (audioOut[c].begin(), n, audio.getWritePointer ((int) c, start));
         }
     }
 
+    // A parameter as a host sets it: a patch:Set message on the control input with the next run.
+    void setParameter (const juce::String& id, float plain)
+    {
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &frame, 0, map (LV2_PATCH__Set));
+        lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
+        lv2_atom_forge_urid (&forge, map (parameterUri (id).toRawUTF8()));
+        lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
+        lv2_atom_forge_float (&forge, plain);
+        lv2_atom_forge_pop (&forge, &frame);
+    }
+
+    // The plain values the plug-in has announced so far, by parameter ID; the latest one counts.
+    std::map<juce::String, float> announced;
+
+    juce::String parameterUri (const juce::String& id) const { return juce::String (pluginUri) + ":" + id; }
+
+    // The plug-in's state as a host saves it with a project, and that state restored.
+    struct StateFree
+    {
+        void operator() (LilvState* state) const { lilv_state_free (state); }
+    };
+    using State = std::unique_ptr<LilvState, StateFree>;
+
+    State save()
+    {
+        return State (lilv_state_new_from_instance (plugin, instance, &mapper, nullptr, nullptr, nullptr, nullptr,
+                                                    portValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                                    features.data()));
+    }
+
+    void restore (const State& state)
+    {
+        lilv_state_restore (state.get(), instance, nullptr, nullptr, 0, features.data());
+    }
+
+    // Applies one of the bundle's presets, by its label, as hosts list and apply them.
+    bool applyPreset (const juce::String& label)
+    {
+        const Node presetClass { lilv_new_uri (world.get(), LV2_PRESETS__Preset) };
+        const Node labelPredicate { lilv_new_uri (world.get(), LILV_NS_RDFS "label") };
+        auto* presets = lilv_plugin_get_related (plugin, presetClass.get());
+        bool applied = false;
+
+        LILV_FOREACH (nodes, i, presets)
+        {
+            const auto* preset = lilv_nodes_get (presets, i);
+            lilv_world_load_resource (world.get(), preset);
+            auto* labels = lilv_world_find_nodes (world.get(), preset, labelPredicate.get(), nullptr);
+            const auto* first = labels != nullptr ? lilv_nodes_get_first (labels) : nullptr;
+
+            if (! applied && first != nullptr && label == lilv_node_as_string (first))
+            {
+                if (State state { lilv_state_new_from_world (world.get(), &mapper, preset) })
+                {
+                    restore (state);
+                    applied = true;
+                }
+            }
+            lilv_nodes_free (labels);
+        }
+
+        lilv_nodes_free (presets);
+        return applied;
+    }
+
 private:
+    static const void* portValue (const char*, void*, uint32_t* size, uint32_t* type)
+    {
+        *size = 0;
+        *type = 0;
+        return nullptr;
+    }
+
+    // patch:Set messages on the notify output: the plug-in telling the host a parameter's value.
+    void readAnnouncements()
+    {
+        const auto set = map (LV2_PATCH__Set), property = map (LV2_PATCH__property), value = map (LV2_PATCH__value);
+        const auto prefix = juce::String (pluginUri) + ":";
+
+        LV2_ATOM_SEQUENCE_FOREACH (eventsOut, event)
+        {
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            if (event->body.type != map (LV2_ATOM__Object) || object->body.otype != set)
+                continue;
+
+            const LV2_Atom* key = nullptr;
+            const LV2_Atom* number = nullptr;
+            lv2_atom_object_get (object, property, &key, value, &number, 0);
+
+            if (key != nullptr && number != nullptr && key->type == map (LV2_ATOM__URID)
+                && number->type == map (LV2_ATOM__Float))
+            {
+                const auto uri = unmap (reinterpret_cast<const LV2_Atom_URID*> (key)->body);
+                if (uri.startsWith (prefix))
+                    announced[uri.fromFirstOccurrenceOf (prefix, false, false)] =
+                        reinterpret_cast<const LV2_Atom_Float*> (number)->body;
+            }
+        }
+    }
+
+    void startEvents()
+    {
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (eventsInSpace.data()),
+                                   eventsInSpace.size() * sizeof (eventsInSpace[0]));
+        lv2_atom_forge_sequence_head (&forge, &eventsInFrame, 0);
+    }
+
     struct NodeFree
     {
         void operator() (LilvNode* node) const { lilv_node_free (node); }
@@ -97,7 +215,15 @@ private:
     {
         const std::scoped_lock guard (mapping);
         const auto [where, added] = urids.emplace (uri, (LV2_URID) urids.size() + 1);
+        if (added)
+            uris.push_back (uri);
         return where->second;
+    }
+
+    juce::String unmap (LV2_URID urid)
+    {
+        const std::scoped_lock guard (mapping);
+        return urid >= 1 && urid <= uris.size() ? juce::String (uris[urid - 1]) : juce::String();
     }
 
     void connectPorts()
@@ -113,8 +239,9 @@ private:
         controls.resize (ports, 0.0f);
         audioIn.reserve (ports);
         audioOut.reserve (ports);
-        eventsIn.atom = { (uint32_t) sizeof (LV2_Atom_Sequence_Body), map (LV2_ATOM__Sequence) };
-        eventsIn.body = { 0, 0 };
+        eventsInSpace.assign (1024, 0);
+        lv2_atom_forge_init (&forge, &mapper);
+        startEvents();
         eventsOutSpace.assign (1024, 0);
         eventsOut = reinterpret_cast<LV2_Atom_Sequence*> (eventsOutSpace.data());
 
@@ -131,7 +258,7 @@ private:
                 data = buffers.back().data();
             }
             else if (lilv_port_is_a (plugin, port, atomClass.get()))
-                data = input ? static_cast<void*> (&eventsIn) : static_cast<void*> (eventsOut);
+                data = input ? static_cast<void*> (eventsInSpace.data()) : static_cast<void*> (eventsOut);
             else if (lilv_port_is_a (plugin, port, controlClass.get()))
             {
                 controls[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
@@ -146,19 +273,30 @@ private:
     const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
     int32_t maxBlock;
+    const char* pluginUri;
 
     std::mutex mapping;
     std::map<std::string, LV2_URID> urids;
+    std::vector<std::string> uris; // by URID - 1
     LV2_URID_Map mapper { this, [] (LV2_URID_Map_Handle self, const char* uri) {
                              return static_cast<LilvSession*> (self)->map (uri);
                          } };
+    LV2_URID_Unmap unmapper { this, [] (LV2_URID_Unmap_Handle self, LV2_URID urid) {
+                                 auto* session = static_cast<LilvSession*> (self);
+                                 const std::scoped_lock guard (session->mapping);
+                                 return urid >= 1 && urid <= session->uris.size() ? session->uris[urid - 1].c_str()
+                                                                                  : nullptr;
+                             } };
     std::vector<LV2_Options_Option> options;
-    LV2_Feature mapFeature {}, optionsFeature {}, boundedFeature {};
+    LV2_Feature mapFeature {}, unmapFeature {}, optionsFeature {}, boundedFeature {};
+    std::vector<const LV2_Feature*> features;
 
     // Every buffer stays where it was connected.
     std::vector<std::vector<float>> audioIn, audioOut;
     std::vector<float> controls;
-    LV2_Atom_Sequence eventsIn {};
+    std::vector<uint64_t> eventsInSpace;
+    LV2_Atom_Forge forge {};
+    LV2_Atom_Forge_Frame eventsInFrame {};
     std::vector<uint64_t> eventsOutSpace;
     LV2_Atom_Sequence* eventsOut = nullptr;
 };

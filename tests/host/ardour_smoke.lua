@@ -1,25 +1,14 @@
 -- Run by ardour_smoke.sh inside ardour7-lua: records a short take on Ardour's dummy engine, puts the plug-in on
 -- the track and bounces the take plus its echo tail through it, the way "Bounce (with processing)" does.
 -- The recorded take itself, in the session's audio files, is the dry reference.
--- Arguments: session folder, output folder, plug-in VST3 class id.
+-- Arguments: session folder, output folder, plug-in VST3 class id, the folder of these scripts.
 
-local session_dir, out_dir, plugin_id = arg[1], arg[2], arg[3]
-assert(session_dir and out_dir and plugin_id, "usage: ardour_smoke.lua SESSION_DIR OUT_DIR PLUGIN_ID")
+dofile(arg[4] .. "/ardour_common.lua")
 
 local rate = 48000
 local take_seconds = 1.0
 -- Long enough for the first repeats at the default tempo-synced delay to land after the take.
 local tail_samples = math.floor(2.5 * rate)
-
--- The reason also goes to a file: if Ardour crashes while tearing down, buffered output is lost.
-local function fail(message)
-	local file = io.open(out_dir .. "/failure.txt", "w")
-	if file then
-		file:write(message, "\n")
-		file:close()
-	end
-	error("SMOKE-FAIL " .. message, 0)
-end
 
 local function wait_until(condition, seconds, what)
 	local deadline = ARDOUR.LuaAPI.monotonic_time() + seconds * 1e6

@@ -4,59 +4,10 @@
 # Usage: ardour_smoke.sh PATH/TO/Morvane.vst3   (exit 77: Ardour is not installed)
 set -uo pipefail
 
-fail() {
-    echo "ardour_smoke: $*" >&2
-    exit 1
-}
+name=ardour_smoke
+source "$(dirname "$(realpath "$0")")/ardour_env.sh"
 
-if ! command -v ardour7-lua >/dev/null 2>&1; then
-    echo "ardour_smoke: skipped, ardour7-lua is not installed (Debian package 'ardour')"
-    exit 77
-fi
-
-[[ $# -eq 1 ]] || fail "usage: $0 PATH/TO/Morvane.vst3"
-bundle=$(realpath -e "$1" 2>/dev/null) || fail "no VST3 bundle at $1"
-[[ -d $bundle/Contents ]] || fail "$bundle is not a VST3 bundle"
-
-scanner=/usr/lib/ardour7/ardour-vst3-scanner
-[[ -x $scanner ]] || fail "Ardour's VST3 scanner $scanner is missing"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-here=$(dirname "$(realpath "$0")")
-
-# Ardour keeps its config, plug-in cache and scan log under the home folder: give it a throw-away one.
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
-mkdir -p "$HOME/.vst3" "$XDG_CONFIG_HOME/ardour7" "$work/out"
-ln -s "$bundle" "$HOME/.vst3/$(basename "$bundle")"
-
-# Release builds hide the dummy engine unless asked for it.
-cat >"$XDG_CONFIG_HOME/ardour7/config" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-  </Config>
-</Ardour>
-EOF
-
-# The Lua session tool only reads the VST3 cache, so index the bundle the way Ardour's GUI would.
-scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 30 "$scanner" -v "$HOME/.vst3/$(basename "$bundle")" 2>&1) ||
-    fail "Ardour's VST3 scanner rejected the bundle: $(tail -n 1 <<<"$scan")"
-uid=$(grep -o 'VST3Info uid="[0-9A-Fa-f]*"' <<<"$scan" | head -n 1 | cut -d'"' -f2)
-[[ -n $uid ]] || fail "Ardour's VST3 scanner found no effect class in the bundle"
-
-log=$work/ardour.log
-timeout 60 ardour7-lua "$here/ardour_smoke.lua" "$work/session" "$work/out" "$uid" >"$log" 2>&1
-status=$?
-if [[ -s $work/out/failure.txt ]]; then
-    fail "$(head -n 1 "$work/out/failure.txt")"
-elif [[ ! -e $work/out/done.txt ]]; then
-    reason=$(grep -m 1 '^Error:' "$log")
-    fail "${reason:-ardour7-lua stopped with status $status before closing the session: $(tail -n 1 "$log")}"
-elif [[ $status -ne 0 ]]; then
-    fail "ardour7-lua exited with status $status after closing the session: $(tail -n 1 "$log")"
-fi
+run_lua ardour_smoke.lua 60
 
 /usr/bin/python3 - "$work/out" <<'EOF' || exit 1
 import math, struct, sys
