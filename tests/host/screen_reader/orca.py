@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""Orca, the desktop's screen reader (Debian's package), run headless against the standalone app:
+when Tab brings the focus to the FEEDBACK knob Orca presents its name and value, and after an
+arrow key its new value. Orca's debug output records what it would speak.
+
+Usage (inside session.sh on): orca.py PATH/TO/Morvane"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+from atspi_client import applications, find, pump, start, value_text, wait_for, x_window, xdotool
+
+# FEEDBACK's place in the window's Tab order.
+TABS_TO_FEEDBACK = 13
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def spoken(log, since=0):
+    try:
+        with open(log, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+    except FileNotFoundError:
+        return []
+    return [line.split("SPEECH OUTPUT: ", 1)[1] for line in text.splitlines()[since:] if "SPEECH OUTPUT: " in line]
+
+
+def line_count(log):
+    with open(log, encoding="utf-8", errors="replace") as f:
+        return len(f.read().splitlines())
+
+
+def main(app_path):
+    if shutil.which("orca") is None:
+        print("skipped: orca is not installed")
+        sys.exit(77)
+
+    app = start([app_path])
+    log = os.path.join(os.environ["HOME"], "orca-debug.out")
+    env = dict(os.environ)
+    # No speech synthesiser: Orca records what it would say and sends it nowhere.
+    env["SPEECHD_ADDRESS"] = "unix_socket:" + os.path.join(os.environ["HOME"], "no-speech-dispatcher")
+    orca = None
+    try:
+        morvane = wait_for("Morvane on the bus", lambda: applications(), 20)[0]
+        frame = morvane.getChildAtIndex(0)
+        feedback = wait_for("the FEEDBACK knob", lambda: find(frame, "Feedback", "slider"))
+
+        began = time.monotonic()
+        orca = subprocess.Popen(["orca", "--replace", "--debug-file", log, "-d", "braille", "-d", "main-window",
+                                 "-d", "splash-window", "-u", os.path.join(os.environ["HOME"], "orca-prefs")],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        wait_for("Orca starting", lambda: os.path.exists(log) and "SPEECH OUTPUT" in open(log, errors="replace").read(), 60)
+        print(f"Orca ready after {time.monotonic() - began:.1f} s")
+
+        window = x_window()
+        xdotool("windowfocus", "--sync", window)
+        pump(1.0)
+        start_line = line_count(log)
+        for _ in range(TABS_TO_FEEDBACK):
+            xdotool("key", "--window", window, "Tab")
+            pump(0.15)
+
+        value = value_text(feedback)
+        said = wait_for("Orca presenting FEEDBACK", lambda: (lambda s: s if any("Feedback" in u for u in s)
+                                                                    and any(value in u for u in s) else None)(spoken(log, start_line)), 15)
+        print(f"Tab to FEEDBACK, Orca said: {said[-3:]}")
+
+        after_tab = line_count(log)
+        xdotool("key", "--window", window, "Up")
+        new_value = wait_for("FEEDBACK's new value", lambda: (lambda v: v if v != value else None)(value_text(feedback)))
+        said = wait_for("Orca presenting the new value",
+                        lambda: (lambda s: s if any(new_value in u for u in s) else None)(spoken(log, after_tab)), 15)
+        print(f"Up arrow: {value} -> {new_value}, Orca said: {said[-2:]}")
+    finally:
+        if orca is not None and orca.poll() is None:
+            orca.terminate()
+            try:
+                orca.wait(10)
+            except subprocess.TimeoutExpired:
+                orca.kill()
+        if app.poll() is None:
+            app.send_signal(signal.SIGINT)
+            try:
+                app.wait(10)
+            except subprocess.TimeoutExpired:
+                app.kill()
+    print("passed")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
