@@ -427,10 +427,10 @@ bool AtspiServer::accessible (DBusMessage* call, juce::AccessibilityHandler& h, 
     else if (member == "GetRelationSet")
         reply (call, [] (MessageWriter& w) { w.array ("(ua(so))", [] (MessageWriter&) {}); });
     else if (member == "GetRole")
-        reply (call, [&] (MessageWriter& w) { w.uint32 (atspi::roleOf (h.getRole(), ObjectTable::isWindow (h))); });
+        reply (call, [&] (MessageWriter& w) { w.uint32 (atspi::roleOf (h, ObjectTable::isWindow (h))); });
     else if (member == "GetRoleName" || member == "GetLocalizedRoleName")
         reply (call, [&] (MessageWriter& w) {
-            w.string (atspi::roleName (atspi::roleOf (h.getRole(), ObjectTable::isWindow (h))));
+            w.string (atspi::roleName (atspi::roleOf (h, ObjectTable::isWindow (h))));
         });
     else if (member == "GetState")
     {

@@ -29,9 +29,13 @@ const char* stateName (int state)
     }
 }
 
-Role roleOf (juce::AccessibilityRole role, bool topLevel)
+Role roleOf (const juce::AccessibilityHandler& handler, bool topLevel)
 {
     using R = juce::AccessibilityRole;
+    const auto role = handler.getRole();
+
+    if (role == R::button && handler.getCurrentState().isCheckable())
+        return roleToggleButton;
 
     if (topLevel)
     {

@@ -87,8 +87,9 @@ struct StateSet
 };
 
 // The role a screen reader is told for a handler; a window directly under the application is a
-// frame or a dialog.
-Role roleOf (juce::AccessibilityRole, bool topLevel);
+// frame or a dialog, and a button that stays on or off is a toggle button (the framework calls
+// such a text or picture button a button that is checkable).
+Role roleOf (const juce::AccessibilityHandler&, bool topLevel);
 juce::String roleName (Role);
 
 // Everything a screen reader can tell about a handler's state.

@@ -62,7 +62,7 @@ public:
     bool boolean();
     double real();
 
-    // Steps into a variant, a structure or an array: the reader of its contents.
+    // Steps into a variant, a structure, an array or a dictionary entry: the reader of its contents.
     MessageReader enter();
     bool atEnd();
 

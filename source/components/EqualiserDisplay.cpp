@@ -23,6 +23,11 @@ EqualiserDisplay::EqualiserDisplay (DisplaySource& p)
     for (auto* layer : std::initializer_list<juce::Component*> { &analyser, &curve, &pad })
         addAndMakeVisible (layer);
 
+    // What screen readers call the layers.
+    analyser.setTitle ("Spectrum");
+    curve.setTitle ("Filter curve");
+    pad.setTitle ("Equaliser bands");
+
     pad.addCutHandle (p.getTree().getParameter (paramId::lowCut));
     pad.addCutHandle (p.getTree().getParameter (paramId::highCut));
 }

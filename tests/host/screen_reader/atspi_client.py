@@ -128,6 +128,24 @@ def x_window(title="Morvane", timeout=15.0):
     return wait_for(f"an X window named {title}", search, timeout)
 
 
+def press(*keys):
+    """Real key presses (XTEST) to the window that has the X focus."""
+    for key in keys:
+        xdotool("key", key)
+        pump(0.15)
+
+
+def click_background(frame, window):
+    """Gives the X focus to the window and clicks its background, where the plug-in's window takes
+    the keyboard: a virtual display has no window manager to hand the focus over."""
+    editor = max((n for n in walk(frame) if n.getRoleName() == "panel"), key=lambda n: n.childCount)
+    box = editor.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    xdotool("windowfocus", "--sync", window)
+    xdotool("mousemove", "--window", window, str(box.x + 4), str(box.y + 4))
+    xdotool("click", "1")
+    pump(0.5)
+
+
 def start(command, **kwargs):
     env = dict(os.environ)
     return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env, **kwargs)

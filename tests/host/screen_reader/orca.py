@@ -12,7 +12,7 @@ import subprocess
 import sys
 import time
 
-from atspi_client import applications, find, pump, start, value_text, wait_for, x_window, xdotool
+from atspi_client import applications, click_background, find, press, pump, start, value_text, wait_for, x_window
 
 # FEEDBACK's place in the window's Tab order.
 TABS_TO_FEEDBACK = 13
@@ -61,12 +61,10 @@ def main(app_path):
         print(f"Orca ready after {time.monotonic() - began:.1f} s")
 
         window = x_window()
-        xdotool("windowfocus", "--sync", window)
+        click_background(frame, window)
         pump(1.0)
         start_line = line_count(log)
-        for _ in range(TABS_TO_FEEDBACK):
-            xdotool("key", "--window", window, "Tab")
-            pump(0.15)
+        press(*["Tab"] * TABS_TO_FEEDBACK)
 
         value = value_text(feedback)
         said = wait_for("Orca presenting FEEDBACK", lambda: (lambda s: s if any("Feedback" in u for u in s)
@@ -74,7 +72,7 @@ def main(app_path):
         print(f"Tab to FEEDBACK, Orca said: {said[-3:]}")
 
         after_tab = line_count(log)
-        xdotool("key", "--window", window, "Up")
+        press("Up")
         new_value = wait_for("FEEDBACK's new value", lambda: (lambda v: v if v != value else None)(value_text(feedback)))
         said = wait_for("Orca presenting the new value",
                         lambda: (lambda s: s if any(new_value in u for u in s) else None)(spoken(log, after_tab)), 15)

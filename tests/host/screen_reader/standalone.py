@@ -11,8 +11,8 @@ import signal
 import sys
 import time
 
-from atspi_client import (Events, applications, children, do_action, find, pump, start, state, value_text,
-                          wait_for, walk, x_window, xdotool)
+from atspi_client import (Events, applications, children, click_background, do_action, find, press, start, state,
+                          value_text, wait_for, walk, x_window)
 import pyatspi
 
 # The window's controls as a screen reader lists them: name and role.
@@ -80,11 +80,8 @@ def main(app_path):
         # Tab moves the focus in reading order, and each move is an event.
         events = Events("object:state-changed:focused")
         window = x_window()
-        xdotool("windowfocus", "--sync", window)
-        pump(0.5)
-        for _ in TAB_ORDER:
-            xdotool("key", "--window", window, "Tab")
-            pump(0.2)
+        click_background(frame, window)
+        press(*["Tab"] * len(TAB_ORDER))
         gained = lambda: [name for (_, name, on) in events.seen if on == 1 and name in TAB_ORDER]
         wait_for("focus events for each Tab", lambda: len(gained()) >= len(TAB_ORDER))
         check(gained()[: len(TAB_ORDER)] == TAB_ORDER, f"focus went {gained()}")
@@ -93,7 +90,7 @@ def main(app_path):
         print(f"Tab moved the focus: {' > '.join(TAB_ORDER)}")
 
         # PRESETS opens its menu as a window of its own; Undo names the edit made through Value.
-        presets = find(frame, "Presets", "toggle button")
+        presets = [n for n in walk(frame) if n.name.startswith("Presets") and n.getRoleName() == "toggle button"][0]
         do_action(presets, "click")
         menu = wait_for("the PRESETS menu", lambda: [w for w in children(app) if find(w, "Save As...", "menu item")], 10)[0]
         entries = [n.name for n in walk(menu) if n.getRoleName() == "menu item"]
@@ -114,8 +111,8 @@ def main(app_path):
         print("name field set through EditableText; dialog cancelled")
 
         # The edit is one undo step: Ctrl+Z in the window brings FEEDBACK back.
-        xdotool("windowfocus", "--sync", window)
-        xdotool("key", "--window", window, "ctrl+z")
+        click_background(frame, window)
+        press("ctrl+z")
         wait_for("FEEDBACK back after one undo", lambda: feedback.queryValue().currentValue == before)
         print(f"one undo step brought FEEDBACK back to {before}")
     finally:
