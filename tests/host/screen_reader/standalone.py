@@ -92,13 +92,13 @@ def main(app_path):
         # PRESETS opens its menu as a window of its own; Undo names the edit made through Value.
         presets = [n for n in walk(frame) if n.name.startswith("Presets") and n.getRoleName() == "toggle button"][0]
         do_action(presets, "click")
-        menu = wait_for("the PRESETS menu", lambda: [w for w in children(app) if find(w, "Save As...", "menu item")], 10)[0]
+        menu = wait_for("the PRESETS menu", lambda: [w for w in children(app) if find(w, "Save As…", "menu item")], 10)[0]
         entries = [n.name for n in walk(menu) if n.getRoleName() == "menu item"]
-        check("Save" in entries and "Save As..." in entries, f"menu entries {entries}")
+        check("Save" in entries and "Save As…" in entries, f"menu entries {entries}")
         check(any(e.startswith("Undo ") for e in entries), f"no undo step for the edit: {entries}")
         print(f"PRESETS menu: {len(entries)} entries, including {[e for e in entries if e.startswith('Undo')][0]!r}")
 
-        do_action(find(menu, "Save As...", "menu item"), "click")
+        do_action(find(menu, "Save As…", "menu item"), "click")
         dialog = wait_for("the Save As dialog",
                           lambda: [w for w in children(app) if w.getRoleName() == "dialog" and find(w, "Save")], 10)[0]
         field = wait_for("the name field", lambda: [n for n in walk(dialog) if n.getRoleName() == "entry"])[0]
@@ -110,11 +110,15 @@ def main(app_path):
         wait_for("the dialog closing", lambda: not [w for w in children(app) if w.getRoleName() == "dialog"])
         print("name field set through EditableText; dialog cancelled")
 
-        # The edit is one undo step: Ctrl+Z in the window brings FEEDBACK back.
+        # Each edit through the bus is one undo step: Ctrl+Z undoes SYNC's press, and the next one
+        # FEEDBACK's value.
         click_background(frame, window)
         press("ctrl+z")
-        wait_for("FEEDBACK back after one undo", lambda: feedback.queryValue().currentValue == before)
-        print(f"one undo step brought FEEDBACK back to {before}")
+        wait_for("SYNC back after one undo", lambda: state(sync, pyatspi.STATE_CHECKED) == was_checked)
+        check(feedback.queryValue().currentValue == 60.0, "one undo took back more than SYNC")
+        press("ctrl+z")
+        wait_for("FEEDBACK back after the next", lambda: feedback.queryValue().currentValue == before)
+        print(f"two undo steps brought SYNC back, then FEEDBACK to {before}")
     finally:
         if app_process.poll() is None:
             app_process.send_signal(signal.SIGINT)
