@@ -24,7 +24,6 @@ public:
             return;
 
         session = BusConnection::open (lib, address);
-        fprintf (stderr, "DBG session %p\n", (void*) session.get());
         if (session == nullptr)
             return;
 
@@ -36,7 +35,6 @@ public:
         };
         session->onIncoming = [this] (DBusMessage* m) { return statusSignal (m); };
         session->onNamed = [this] {
-            fprintf (stderr, "DBG named %s\n", session->uniqueName().toRawUTF8());
             // Hear of the switch being turned while we run, then ask where it stands now.
             callBus ("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch",
                      [] (MessageWriter& w) {
@@ -79,7 +77,6 @@ private:
         callBus (statusName, statusPath, "org.freedesktop.DBus.Properties", "GetAll",
                  [] (MessageWriter& w) { w.string (statusInterface); },
                  [this] (DBusMessage* reply) {
-                     fprintf (stderr, "DBG status reply %p\n", (void*) reply);
                      if (reply == nullptr)
                          return; // no accessibility bus on this desktop
                      MessageReader r (lib, reply);
@@ -103,7 +100,6 @@ private:
             else if (name == "ScreenReaderEnabled")
                 screenReader = on;
         }
-        fprintf (stderr, "DBG status %d %d\n", enabled, screenReader);
         followSwitch();
     }
 
@@ -139,7 +135,6 @@ private:
             if (! r.ok)
                 return;
             atspiBus = BusConnection::open (lib, address);
-            fprintf (stderr, "DBG a11y %s %p\n", address.toRawUTF8(), (void*) atspiBus.get());
             if (atspiBus == nullptr)
                 return;
 
@@ -168,7 +163,6 @@ private:
                      if (desktop.ok)
                          table->desktop = { bus, path };
                      registered = true;
-                     fprintf (stderr, "DBG registered\n");
                      events = std::make_unique<EventSource> (*atspiBus, *table, *server);
                  },
                  atspiBus.get());
@@ -198,7 +192,6 @@ int holders = 0;
 ScreenReaderBridge::ScreenReaderBridge (const juce::String& applicationName)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    fprintf (stderr, "DBG holder %d lib %p\n", holders, (const void*) LibDBus::get());
     if (holders++ == 0)
         if (const auto* lib = LibDBus::get())
             service = new Service (*lib, applicationName);

@@ -4,7 +4,7 @@
 //   value N NAME   prints instance N's parameter NAME ("value N NAME TEXT" with the parameter's text)
 //   close N        closes instance N's window and unloads the instance ("closed N")
 //   quit
-// It prints "ready" once both windows are open. Everything runs on the message thread except the
+// It prints "ready" and the framework's version once both windows are open. Everything runs on the message thread except the
 // audio thread and the thread reading standard input.
 #include "compat/JuceCompat.h"
 
@@ -108,7 +108,7 @@ int main (int argc, char** argv)
         }
         open (instances[i], i);
     }
-    std::cout << "ready" << std::endl;
+    std::cout << "ready " << juce::SystemStats::getJUCEVersion() << std::endl;
 
     std::mutex lock;
     std::vector<std::string> commands;
