@@ -7,7 +7,9 @@ application away, with the host running on unharmed.
 
 Usage (inside session.sh on): hosted.py PATH/TO/morvane_a11y_host PATH/TO/Morvane.vst3"""
 
+import os
 import queue
+import subprocess
 import sys
 import threading
 import time
@@ -21,7 +23,8 @@ def check(condition, message):
 
 
 def main(host_path, bundle):
-    host = start([host_path, bundle], stdin=__import__("subprocess").PIPE)
+    # The framework's hosting knows a bundle by its name: no "..", no trailing slash.
+    host = start([host_path, os.path.realpath(bundle)], stdin=subprocess.PIPE)
     lines = queue.Queue()
     threading.Thread(target=lambda: [lines.put(l.rstrip("\n")) for l in host.stdout], daemon=True).start()
 

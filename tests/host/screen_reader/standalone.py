@@ -53,6 +53,19 @@ def main(app_path):
         check(not missing, f"controls missing: {missing}")
         print(f"{len(CONTROLS)} controls listed with their roles")
 
+        # The equaliser display holds its layers and its handles; a peak's press selects it.
+        display = find(frame, "Equaliser display", "panel")
+        inside = {n.name: n for n in walk(display)}
+        for name in ("Equaliser bands", "Peak 1", "Peak 2", "Peak 3", "Low cut handle", "High cut handle"):
+            check(name in inside, f"the equaliser display lacks {name}: {sorted(inside)}")
+        peak = inside["Peak 2"]
+        check(re.fullmatch(r"\d+ Hz, -?\d+\.\d+ dB", peak.description), f"Peak 2 says {peak.description!r}")
+        check(re.fullmatch(r"\d+ Hz", inside["Low cut handle"].description), "the low cut handle tells no frequency")
+        do_action(peak, "click")
+        wait_for("Peak 2 selected", lambda: state(peak, pyatspi.STATE_SELECTED))
+        check(not state(inside["Peak 1"], pyatspi.STATE_SELECTED), "two peaks selected")
+        print(f"equaliser display: its layers and handles, Peak 2 ({peak.description}) selected through Action")
+
         feedback = find(frame, "Feedback", "slider")
         value = feedback.queryValue()
         text = value_text(feedback)
