@@ -19,8 +19,8 @@ class Service
 public:
     Service (const LibDBus& library, juce::String name) : lib (library), applicationName (std::move (name))
     {
-        const auto* address = std::getenv ("DBUS_SESSION_BUS_ADDRESS");
-        if (address == nullptr)
+        const auto address = sessionBusAddress();
+        if (address.isEmpty())
             return;
 
         session = BusConnection::open (lib, address);
@@ -57,6 +57,20 @@ public:
     bool enabled = false, screenReader = false, registered = false;
 
 private:
+    // Where the session bus listens: what the session says, or else the socket a per-user bus
+    // keeps in the runtime folder (as libdbus itself looks).
+    static juce::String sessionBusAddress()
+    {
+        if (const auto* given = std::getenv ("DBUS_SESSION_BUS_ADDRESS"))
+            return given;
+
+        if (const auto* runtime = std::getenv ("XDG_RUNTIME_DIR"))
+            if (const auto socket = juce::File (runtime).getChildFile ("bus"); socket.exists() && ! socket.isDirectory())
+                return "unix:path=" + socket.getFullPathName();
+
+        return {};
+    }
+
     void callBus (const char* destination, const char* path, const char* interface, const char* method,
                   const MessageWriter::Fill& arguments, BusConnection::ReplyHandler onReply, BusConnection* bus = nullptr)
     {
