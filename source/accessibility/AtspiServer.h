@@ -6,8 +6,8 @@
 namespace accessibility
 {
 // Answers a screen reader's questions about the application and its windows: the AT-SPI 2
-// interfaces Accessible, Application, Component, Action, Value, Text and EditableText, and the
-// D-Bus properties behind them. Everything is read from, and done through, the framework's
+// interfaces Accessible, Application, Component, Action, Value, Text and EditableText (these two in
+// AtspiText.cpp), and the D-Bus properties behind them. Everything is read from, and done through, the framework's
 // accessibility handlers, so a control is served as its handler describes it.
 class AtspiServer
 {
