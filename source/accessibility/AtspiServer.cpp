@@ -19,7 +19,9 @@ constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 } // namespace
 
 AtspiServer::AtspiServer (BusConnection& connection, ObjectTable& objects)
-    : bus (connection), table (objects), lib (connection.lib)
+    : bus (connection),
+      table (objects),
+      lib (connection.lib)
 {
 }
 
@@ -162,8 +164,8 @@ bool AtspiServer::answerApplication (DBusMessage* call, const juce::String& inte
     return true;
 }
 
-bool AtspiServer::answerHandler (DBusMessage* call, juce::AccessibilityHandler& handler,
-                                 const juce::String& interface, const juce::String& member)
+bool AtspiServer::answerHandler (DBusMessage* call, juce::AccessibilityHandler& handler, const juce::String& interface,
+                                 const juce::String& member)
 {
     if (interface == propertiesInterface)
         return answerProperties (call, &handler, member);
@@ -361,9 +363,8 @@ bool AtspiServer::accessible (DBusMessage* call, juce::AccessibilityHandler& h, 
     else if (member == "GetRole")
         reply (call, [&] (MessageWriter& w) { w.uint32 (atspi::roleOf (h, ObjectTable::isWindow (h))); });
     else if (member == "GetRoleName" || member == "GetLocalizedRoleName")
-        reply (call, [&] (MessageWriter& w) {
-            w.string (atspi::roleName (atspi::roleOf (h, ObjectTable::isWindow (h))));
-        });
+        reply (call,
+               [&] (MessageWriter& w) { w.string (atspi::roleName (atspi::roleOf (h, ObjectTable::isWindow (h)))); });
     else if (member == "GetState")
     {
         const auto words = atspi::statesOf (h, ObjectTable::isWindow (h) && ObjectTable::isActiveWindow (h)).words();
@@ -435,7 +436,8 @@ bool AtspiServer::component (DBusMessage* call, juce::AccessibilityHandler& h, c
         }
         else
         {
-            auto* found = screenBounds (h).contains (onScreenPoint) ? h.getChildAt (logicalPoint (onScreenPoint)) : nullptr;
+            auto* found =
+                screenBounds (h).contains (onScreenPoint) ? h.getChildAt (logicalPoint (onScreenPoint)) : nullptr;
             reply (call, [&] (MessageWriter& w) { w.object (table.refOf (found)); });
         }
     }

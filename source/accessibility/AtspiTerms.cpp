@@ -145,11 +145,11 @@ StateSet statesOf (const juce::AccessibilityHandler& handler, bool topLevelActiv
         states.add (stateModal);
 
     const std::pair<bool, int> flags[] = {
-        { state.isFocusable(), stateFocusable },     { state.isFocused(), stateFocused },
-        { state.isCheckable(), stateCheckable },     { state.isChecked(), stateChecked },
-        { state.isSelectable(), stateSelectable },   { state.isSelected(), stateSelected },
-        { state.isExpandable(), stateExpandable },   { state.isExpanded(), stateExpanded },
-        { state.isCollapsed(), stateCollapsed },     { state.isMultiSelectable(), stateMultiSelectable },
+        { state.isFocusable(), stateFocusable },   { state.isFocused(), stateFocused },
+        { state.isCheckable(), stateCheckable },   { state.isChecked(), stateChecked },
+        { state.isSelectable(), stateSelectable }, { state.isSelected(), stateSelected },
+        { state.isExpandable(), stateExpandable }, { state.isExpanded(), stateExpanded },
+        { state.isCollapsed(), stateCollapsed },   { state.isMultiSelectable(), stateMultiSelectable },
     };
     for (auto [set, bit] : flags)
         if (set)

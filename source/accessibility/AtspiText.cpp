@@ -80,7 +80,8 @@ bool AtspiServer::text (DBusMessage* call, juce::AccessibilityHandler& h, const 
     else if (member == "GetCharacterAtOffset")
     {
         const auto offset = r.int32();
-        const auto character = juce::isPositiveAndBelow (offset, total) ? (int) t.getText ({ offset, offset + 1 })[0] : 0;
+        const auto character =
+            juce::isPositiveAndBelow (offset, total) ? (int) t.getText ({ offset, offset + 1 })[0] : 0;
         reply (call, [character] (MessageWriter& w) { w.int32 (character); });
     }
     else if (member == "GetAttributeValue")
@@ -165,7 +166,8 @@ bool AtspiServer::editableText (DBusMessage* call, juce::AccessibilityHandler& h
         const auto position = juce::jlimit (0, total, r.int32());
         const auto inserted = r.string();
         const auto length = r.int32();
-        done = replaceWith (all.substring (0, position) + inserted.substring (0, juce::jmax (0, length)) + all.substring (position));
+        done = replaceWith (all.substring (0, position) + inserted.substring (0, juce::jmax (0, length))
+                            + all.substring (position));
     }
     else if (member == "CopyText" || member == "CutText" || member == "DeleteText")
     {
@@ -183,7 +185,8 @@ bool AtspiServer::editableText (DBusMessage* call, juce::AccessibilityHandler& h
     else if (member == "PasteText")
     {
         const auto position = juce::jlimit (0, total, r.int32());
-        done = replaceWith (all.substring (0, position) + juce::SystemClipboard::getTextFromClipboard() + all.substring (position));
+        done = replaceWith (all.substring (0, position) + juce::SystemClipboard::getTextFromClipboard()
+                            + all.substring (position));
     }
     else
         return false;

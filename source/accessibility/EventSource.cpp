@@ -14,9 +14,9 @@ constexpr int deepest = 32;
 
 // The states whose changes are told; focus has its own events.
 constexpr int watchedStates[] = {
-    atspi::stateChecked,   atspi::stateEnabled,    atspi::stateSensitive, atspi::stateShowing,
-    atspi::stateVisible,   atspi::stateExpanded,   atspi::stateCollapsed, atspi::stateSelected,
-    atspi::stateModal,     atspi::stateEditable,   atspi::stateReadOnly,
+    atspi::stateChecked, atspi::stateEnabled,  atspi::stateSensitive, atspi::stateShowing,
+    atspi::stateVisible, atspi::stateExpanded, atspi::stateCollapsed, atspi::stateSelected,
+    atspi::stateModal,   atspi::stateEditable, atspi::stateReadOnly,
 };
 
 juce::AccessibilityHandler* handlerFor (juce::Component* component)
@@ -36,7 +36,9 @@ juce::AccessibilityHandler* windowOf (juce::AccessibilityHandler* handler)
 } // namespace
 
 EventSource::EventSource (BusConnection& connection, ObjectTable& objects, AtspiServer& answers)
-    : bus (connection), table (objects), server (answers)
+    : bus (connection),
+      table (objects),
+      server (answers)
 {
     juce::Desktop::getInstance().addFocusChangeListener (this);
     check();
@@ -48,9 +50,8 @@ EventSource::~EventSource()
     juce::Desktop::getInstance().removeFocusChangeListener (this);
 }
 
-void EventSource::emit (const juce::String& path, const char* interface, const char* member,
-                        const juce::String& detail, int detail1, int detail2, const char* signature,
-                        const MessageWriter::Fill& data)
+void EventSource::emit (const juce::String& path, const char* interface, const char* member, const juce::String& detail,
+                        int detail1, int detail2, const char* signature, const MessageWriter::Fill& data)
 {
     auto* message = bus.lib.dbus_message_new_signal (path.toRawUTF8(), interface, member);
     if (message == nullptr)
@@ -81,7 +82,8 @@ void EventSource::globalFocusChanged (juce::Component* focusedComponent)
     {
         if (activeWindowPath.isNotEmpty() && table.find (activeWindowPath) != nullptr)
         {
-            emit (activeWindowPath, windowEvents, "Deactivate", {}, 0, 0, "s", [] (MessageWriter& w) { w.string ({}); });
+            emit (activeWindowPath, windowEvents, "Deactivate", {}, 0, 0, "s",
+                  [] (MessageWriter& w) { w.string ({}); });
             stateChanged (activeWindowPath, atspi::stateActive, false);
         }
         if (window != nullptr)

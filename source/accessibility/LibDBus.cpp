@@ -14,9 +14,9 @@ bool load (LibDBus& lib)
         return false;
 
     bool complete = true;
-#define MORVANE_LOAD_LIBDBUS_FUNCTION(name)                                                                           \
-    lib.name = reinterpret_cast<decltype (lib.name)> (dlsym (handle, #name));                                        \
-    complete = complete && lib.name != nullptr;
+#define MORVANE_LOAD_LIBDBUS_FUNCTION(name)                                                                            \
+ lib.name = reinterpret_cast<decltype (lib.name)> (dlsym (handle, #name));                                             \
+ complete = complete && lib.name != nullptr;
     MORVANE_LIBDBUS_FUNCTIONS (MORVANE_LOAD_LIBDBUS_FUNCTION)
 #undef MORVANE_LOAD_LIBDBUS_FUNCTION
 

@@ -159,7 +159,8 @@ double MessageReader::real()
 MessageReader MessageReader::enter()
 {
     const auto type = ok ? lib.dbus_message_iter_get_arg_type (&iter) : DBUS_TYPE_INVALID;
-    if (type != DBUS_TYPE_VARIANT && type != DBUS_TYPE_STRUCT && type != DBUS_TYPE_ARRAY && type != DBUS_TYPE_DICT_ENTRY)
+    if (type != DBUS_TYPE_VARIANT && type != DBUS_TYPE_STRUCT && type != DBUS_TYPE_ARRAY
+        && type != DBUS_TYPE_DICT_ENTRY)
     {
         ok = false;
         MessageReader failed (lib, iter);

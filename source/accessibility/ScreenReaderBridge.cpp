@@ -65,14 +65,16 @@ private:
             return given;
 
         if (const auto* runtime = std::getenv ("XDG_RUNTIME_DIR"))
-            if (const auto socket = juce::File (runtime).getChildFile ("bus"); socket.exists() && ! socket.isDirectory())
+            if (const auto socket = juce::File (runtime).getChildFile ("bus");
+                socket.exists() && ! socket.isDirectory())
                 return "unix:path=" + socket.getFullPathName();
 
         return {};
     }
 
     void callBus (const char* destination, const char* path, const char* interface, const char* method,
-                  const MessageWriter::Fill& arguments, BusConnection::ReplyHandler onReply, BusConnection* bus = nullptr)
+                  const MessageWriter::Fill& arguments, BusConnection::ReplyHandler onReply,
+                  BusConnection* bus = nullptr)
     {
         auto* on = bus != nullptr ? bus : session.get();
         auto* message = lib.dbus_message_new_method_call (destination, path, interface, method);
@@ -88,14 +90,15 @@ private:
 
     void askStatus()
     {
-        callBus (statusName, statusPath, "org.freedesktop.DBus.Properties", "GetAll",
-                 [] (MessageWriter& w) { w.string (statusInterface); },
-                 [this] (DBusMessage* reply) {
-                     if (reply == nullptr)
-                         return; // no accessibility bus on this desktop
-                     MessageReader r (lib, reply);
-                     readStatus (r.enter());
-                 });
+        callBus (
+            statusName, statusPath, "org.freedesktop.DBus.Properties", "GetAll",
+            [] (MessageWriter& w) { w.string (statusInterface); },
+            [this] (DBusMessage* reply) {
+                if (reply == nullptr)
+                    return; // no accessibility bus on this desktop
+                MessageReader r (lib, reply);
+                readStatus (r.enter());
+            });
     }
 
     // An a{sv} of the status properties, whole or only what changed.
@@ -165,21 +168,22 @@ private:
     {
         table->busName = atspiBus->uniqueName();
         table->desktop = { atspi::registryName, atspi::rootPath };
-        callBus (atspi::registryName, atspi::rootPath, "org.a11y.atspi.Socket", "Embed",
-                 [this] (MessageWriter& w) { w.object (table->application()); },
-                 [this] (DBusMessage* reply) {
-                     if (reply == nullptr || table == nullptr)
-                         return;
-                     MessageReader r (lib, reply);
-                     auto desktop = r.enter();
-                     const auto bus = desktop.string();
-                     const auto path = desktop.string();
-                     if (desktop.ok)
-                         table->desktop = { bus, path };
-                     registered = true;
-                     events = std::make_unique<EventSource> (*atspiBus, *table, *server);
-                 },
-                 atspiBus.get());
+        callBus (
+            atspi::registryName, atspi::rootPath, "org.a11y.atspi.Socket", "Embed",
+            [this] (MessageWriter& w) { w.object (table->application()); },
+            [this] (DBusMessage* reply) {
+                if (reply == nullptr || table == nullptr)
+                    return;
+                MessageReader r (lib, reply);
+                auto desktop = r.enter();
+                const auto bus = desktop.string();
+                const auto path = desktop.string();
+                if (desktop.ok)
+                    table->desktop = { bus, path };
+                registered = true;
+                events = std::make_unique<EventSource> (*atspiBus, *table, *server);
+            },
+            atspiBus.get());
     }
 
     void stopServing()
@@ -187,8 +191,9 @@ private:
         if (atspiBus != nullptr && registered && table != nullptr)
         {
             // Polite leave-taking; the registry also notices the connection closing.
-            callBus (atspi::registryName, atspi::rootPath, "org.a11y.atspi.Socket", "Unembed",
-                     [this] (MessageWriter& w) { w.object (table->application()); }, {}, atspiBus.get());
+            callBus (
+                atspi::registryName, atspi::rootPath, "org.a11y.atspi.Socket", "Unembed",
+                [this] (MessageWriter& w) { w.object (table->application()); }, {}, atspiBus.get());
         }
         events = nullptr;
         server = nullptr;

@@ -18,7 +18,9 @@ class BandHandles::View : public juce::Component
 public:
     View (const juce::String& title, std::function<juce::String()> describeIn, std::function<void()> pressIn,
           std::function<bool()> selectedIn)
-        : describe (std::move (describeIn)), press (std::move (pressIn)), selected (std::move (selectedIn))
+        : describe (std::move (describeIn)),
+          press (std::move (pressIn)),
+          selected (std::move (selectedIn))
     {
         setTitle (title);
         setInterceptsMouseClicks (false, false);
@@ -34,10 +36,11 @@ private:
     {
     public:
         explicit Handler (View& v)
-            : juce::AccessibilityHandler (v, v.press ? juce::AccessibilityRole::button : juce::AccessibilityRole::staticText,
-                                          v.press ? juce::AccessibilityActions().addAction (
-                                                        juce::AccessibilityActionType::press, [&v] { v.press(); })
-                                                  : juce::AccessibilityActions()),
+            : juce::AccessibilityHandler (
+                v, v.press ? juce::AccessibilityRole::button : juce::AccessibilityRole::staticText,
+                v.press
+                    ? juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [&v] { v.press(); })
+                    : juce::AccessibilityActions()),
               view (v)
         {
         }
@@ -63,7 +66,9 @@ private:
 };
 
 BandHandles::BandHandles (XYPad& p, juce::RangedAudioParameter& low, juce::RangedAudioParameter& high)
-    : pad (p), lowCut (low), highCut (high)
+    : pad (p),
+      lowCut (low),
+      highCut (high)
 {
     const auto& handles = pad.getHandles();
     for (size_t i = 0; i < handles.size(); ++i)
@@ -79,8 +84,9 @@ BandHandles::BandHandles (XYPad& p, juce::RangedAudioParameter& low, juce::Range
     }
 
     for (auto* cut : { &lowCut, &highCut })
-        cutViews.push_back (std::make_unique<View> (cut == &lowCut ? "Low cut handle" : "High cut handle",
-                                                    [cut] { return plainText (*cut, "Hz"); }, nullptr, nullptr));
+        cutViews.push_back (std::make_unique<View> (
+            cut == &lowCut ? "Low cut handle" : "High cut handle", [cut] { return plainText (*cut, "Hz"); }, nullptr,
+            nullptr));
 
     for (auto* views : { &peakViews, &cutViews })
         for (auto& view : *views)

@@ -4,8 +4,8 @@
 //   value N NAME   prints instance N's parameter NAME ("value N NAME TEXT" with the parameter's text)
 //   close N        closes instance N's window and unloads the instance ("closed N")
 //   quit
-// It prints "ready" and the framework's version once both windows are open. Everything runs on the message thread except the
-// audio thread and the thread reading standard input.
+// It prints "ready" and the framework's version once both windows are open. Everything runs on the message thread
+// except the audio thread and the thread reading standard input.
 #include "compat/JuceCompat.h"
 
 #include <atomic>
