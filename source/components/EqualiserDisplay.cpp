@@ -18,10 +18,18 @@ std::vector<XYPad::ParameterPair> peakHandles (juce::AudioProcessorValueTreeStat
 EqualiserDisplay::EqualiserDisplay (DisplaySource& p)
     : analyser (p.getAnalyserFeed(), [&p] { return p.displaySampleRate(); }),
       curve (p),
-      pad (peakHandles (p.getTree()))
+      pad (peakHandles (p.getTree())),
+      handles (pad, *p.getTree().getParameter (paramId::lowCut), *p.getTree().getParameter (paramId::highCut))
 {
     for (auto* layer : std::initializer_list<juce::Component*> { &analyser, &curve, &pad })
         addAndMakeVisible (layer);
+
+    // What screen readers call the layers; the display holds them (and the handles) in its own
+    // branch of the accessibility tree. The keyboard still reaches the pad in the window's order.
+    analyser.setTitle ("Spectrum");
+    curve.setTitle ("Filter curve");
+    pad.setTitle ("Equaliser bands");
+    setFocusContainerType (FocusContainerType::focusContainer);
 
     pad.addCutHandle (p.getTree().getParameter (paramId::lowCut));
     pad.addCutHandle (p.getTree().getParameter (paramId::highCut));
@@ -33,4 +41,5 @@ void EqualiserDisplay::resized()
 
     for (auto* layer : std::initializer_list<juce::Component*> { &analyser, &curve, &pad })
         layer->setBounds (getLocalBounds());
+    handles.refresh();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/BandHandles.h"
 #include "components/Frame.h"
 #include "components/FrequencyCurve.h"
 #include "components/SpectrumAnalyzer.h"
@@ -19,12 +20,19 @@ public:
 
     // Message thread: the pad's handles follow their parameters (the window's timer calls it; the
     // analyser and the curve keep their own timers).
-    void refresh() { pad.refresh(); }
+    void refresh()
+    {
+        pad.refresh();
+        handles.refresh();
+    }
 
     SpectrumAnalyzer analyser;
     FrequencyCurve curve;
     XYPad pad;
 
 private:
+    // After the pad, whose handles it lays its views over.
+    BandHandles handles;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqualiserDisplay)
 };

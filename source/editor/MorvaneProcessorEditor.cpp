@@ -24,7 +24,8 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
       browser (t),
       frame (p),
       xyPad (frame.pad),
-      delayDisplay (p.getDelayLoop().getHistory(), t)
+      delayDisplay (p.getDelayLoop().getHistory(), t),
+      screenReaders (p.getName())
 {
     for (int band = 0; band < 3; ++band)
         bandEditors[(size_t) band] = std::make_unique<BandEditor> (tree, band + 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accessibility/ScreenReaderBridge.h"
 #include "components/BandEditor.h"
 #include "components/ControlKeys.h"
 #include "components/ParameterBinding.h"
@@ -200,6 +201,9 @@ private:
     // pixel scale: it depends on the size alone, so it is drawn once per resize.
     juce::Image backgroundImage;
     float backgroundScale = 0.0f;
+
+    // Last, so it goes first: screen readers on Linux see the window while it exists.
+    accessibility::ScreenReaderBridge screenReaders;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvaneProcessorEditor)
 };

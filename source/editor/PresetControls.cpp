@@ -70,6 +70,9 @@ void MorvaneProcessorEditor::showPresetCaption()
         caption << " (" << juce::String::charToString (processor.getComparison().active()) << ")";
 
     presetsButton.setButtonText (caption);
+
+    // Screen readers hear the caption in the button's name, and of each change to it.
+    presetsButton.setTitle (caption == "PRESETS" ? juce::String ("Presets") : "Presets: " + caption);
 }
 
 void MorvaneProcessorEditor::presetsClicked()

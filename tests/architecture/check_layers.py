@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks from the include lines that the source folders depend one way only.
 
-Each folder of source/ is a layer and may include its own and lower layers only; compat/ sits
-beside all of them and includes nothing of ours. The single include that points up is the
+Each folder of source/ is a layer and may include its own and lower layers only. compat/ and
+accessibility/ sit beside all of them: any layer may use them, and they include nothing of ours
+(accessibility/ its own folder and compat/ alone: it knows only the framework). The single include that points up is the
 framework's convention of the processor creating its editor. Widgets never see the processor.
 
 Usage: check_layers.py SOURCE_DIR   (exit status 1 and one line per fault when any is found)
@@ -14,7 +15,8 @@ import sys
 
 # Lowest first. A folder not listed here is a fault until it is given its place.
 LAYERS = ["engine", "state", "presets", "plugin", "components", "editor", "standalone"]
-NEUTRAL = "compat"
+# Beside the layers, each with what it may include.
+NEUTRAL = {"compat": {"compat"}, "accessibility": {"accessibility", "compat"}}
 
 ALLOWED_UP = {("plugin/MorvaneProcessor.cpp", "editor/MorvaneProcessorEditor.h")}
 FORBIDDEN = {("components", "plugin/MorvaneProcessor.h")}
@@ -23,7 +25,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
 def rank(folder):
-    return -1 if folder == NEUTRAL else LAYERS.index(folder)
+    return -1 if folder in NEUTRAL else LAYERS.index(folder)
 
 
 def faults(source_dir):
@@ -33,7 +35,7 @@ def faults(source_dir):
             continue
         relative = path.relative_to(root).as_posix()
         own = relative.split("/")[0]
-        if own != NEUTRAL and own not in LAYERS:
+        if own not in NEUTRAL and own not in LAYERS:
             yield f"{relative}: the folder '{own}' has no place among the layers"
             continue
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
@@ -45,10 +47,10 @@ def faults(source_dir):
                 continue  # a neighbour in the same folder
             target = included.split("/")[0]
             where = f"{relative}:{number}: includes {included}"
-            if target != NEUTRAL and target not in LAYERS:
+            if target not in NEUTRAL and target not in LAYERS:
                 yield f"{where}, which is outside the product's layers"
-            elif own == NEUTRAL and target != NEUTRAL:
-                yield f"{where}, but {NEUTRAL}/ must depend on nothing of ours"
+            elif own in NEUTRAL and target not in NEUTRAL[own]:
+                yield f"{where}, but {own}/ must depend on nothing of ours"
             elif (own, included) in FORBIDDEN:
                 yield f"{where}: widgets draw what they are given and never see the processor"
             elif rank(target) > rank(own) and (relative, included) not in ALLOWED_UP:

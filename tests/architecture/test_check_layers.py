@@ -23,6 +23,11 @@ CASES = [
     ("compat/JuceCompat.h", '#include "engine/ExactCompare.h"', True),
     ("engine/Loop.cpp", '#include "support/Gui.h"', True),
     ("core/Old.cpp", '#include "engine/Loop.h"', True),
+    ("editor/Window.h", '#include "accessibility/ScreenReaderBridge.h"', False),
+    ("accessibility/Bridge.cpp", '#include "accessibility/Bus.h"', False),
+    ("accessibility/Bridge.cpp", '#include "compat/JuceCompat.h"', False),
+    ("accessibility/Bridge.cpp", '#include "components/Look.h"', True),
+    ("compat/JuceCompat.h", '#include "accessibility/Bus.h"', True),
 ]
 
 

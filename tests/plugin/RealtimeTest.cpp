@@ -1,3 +1,4 @@
+#include "accessibility/ScreenReaderBridge.h"
 #include "editor/MorvaneProcessorEditor.h"
 #include "support/AllocationCounter.h"
 #include "support/Gui.h"
@@ -115,6 +116,78 @@ TEST_F (GuiTest, AutomationCostsTheAudioThreadNothingMoreWithTheWindowOpen)
     EXPECT_EQ (open.writes, 0);
     EXPECT_LE (open.locks, closed.locks);
     EXPECT_EQ (closed.allocations, 0);
+}
+
+// The same with a screen reader's bus connected (tests/host/screen_reader runs it in a private
+// accessibility session; elsewhere it skips): the bridge watches the window on the message thread,
+// and every automated value it sees change becomes an event on the bus, yet the automation thread
+// does no more than it does with no window at all.
+TEST_F (GuiTest, AutomationCostsTheAudioThreadNothingWithAScreenReaderConnected)
+{
+    if (std::getenv ("MORVANE_A11Y_SESSION") == nullptr || ! gui::hasScreen())
+        GTEST_SKIP() << "needs the private accessibility session of tests/host/screen_reader";
+
+    auto automate = [] (bool windowOpen) {
+        ProcessorHarness h (48000.0, 256);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (windowOpen ? h.processor.createEditor() : nullptr);
+        if (editor != nullptr)
+        {
+            editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            editor->setVisible (true);
+
+            const auto until = juce::Time::getMillisecondCounter() + 10000;
+            while (! accessibility::ScreenReaderBridge::isServing() && juce::Time::getMillisecondCounter() < until)
+            {
+                gui::pump();
+                juce::Thread::sleep (5);
+            }
+        }
+
+        auto& params = h.processor.getParameters();
+        auto run = [&] {
+            juce::Random random (11);
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            allocations::Scope scope;
+
+            for (int change = 0; change < 400; ++change)
+            {
+                params[random.nextInt (params.size())]->setValueNotifyingHost (random.nextFloat());
+                if (change % 8 == 7)
+                    h.processor.processBlock (buffer, midi);
+                // Slow enough that the window's refresh and the bridge's watch see many changes.
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+            return scope.counts();
+        };
+
+        run(); // the first round pays for what is made on first use
+
+        std::atomic<bool> done { false };
+        allocations::Counts counts;
+        std::thread automation ([&] {
+            counts = run();
+            done = true;
+        });
+        while (! done.load())
+        {
+            gui::pump();
+            juce::Thread::sleep (2);
+        }
+        automation.join();
+
+        const auto served = accessibility::ScreenReaderBridge::isServing();
+        return std::pair { counts, served };
+    };
+
+    const auto [closed, servedClosed] = automate (false);
+    const auto [open, served] = automate (true);
+
+    ASSERT_TRUE (served) << "the window never reached the accessibility bus";
+    EXPECT_FALSE (servedClosed);
+    EXPECT_EQ (open.allocations, 0);
+    EXPECT_EQ (open.writes, 0);
+    EXPECT_LE (open.locks, closed.locks);
 }
 
 // An LV2 host learns values only from the plug-in's messages, so after a new instance, a restore or

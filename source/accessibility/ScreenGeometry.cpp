@@ -1,0 +1,37 @@
+#include "accessibility/ScreenGeometry.h"
+
+namespace accessibility::geometry
+{
+juce::Rectangle<int> physical (juce::Rectangle<int> logical)
+{
+    return juce::Desktop::getInstance().getDisplays().logicalToPhysical (logical);
+}
+
+juce::Point<int> logicalPoint (juce::Point<int> p)
+{
+    return juce::Desktop::getInstance().getDisplays().physicalToLogical (p);
+}
+
+juce::Rectangle<int> screenBounds (const juce::AccessibilityHandler& handler)
+{
+    return physical (handler.getComponent().getScreenBounds());
+}
+
+juce::Point<int> originFor (const juce::AccessibilityHandler& handler, juce::uint32 kind)
+{
+    if (kind == inWindow)
+        if (auto* top = handler.getComponent().getTopLevelComponent())
+            return physical (top->getScreenBounds()).getPosition();
+
+    if (kind == inParent)
+        if (auto* parent = handler.getComponent().getParentComponent())
+            return physical (parent->getScreenBounds()).getPosition();
+
+    return {};
+}
+
+void writeRectangle (MessageWriter& w, juce::Rectangle<int> r)
+{
+    w.int32 (r.getX()).int32 (r.getY()).int32 (r.getWidth()).int32 (r.getHeight());
+}
+} // namespace accessibility::geometry

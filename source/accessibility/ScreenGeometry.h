@@ -1,0 +1,28 @@
+#pragma once
+
+#include "accessibility/Message.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Where things are, in the terms AT-SPI asks in: the screen's physical pixels, measured from the
+// screen, the window or the parent as the caller chooses.
+namespace accessibility::geometry
+{
+// AT-SPI's coordinate kinds.
+enum Coordinates : juce::uint32
+{
+    onScreen = 0,
+    inWindow = 1,
+    inParent = 2
+};
+
+juce::Rectangle<int> physical (juce::Rectangle<int> logical);
+juce::Point<int> logicalPoint (juce::Point<int> physicalPoint);
+juce::Rectangle<int> screenBounds (const juce::AccessibilityHandler&);
+
+// The origin that a coordinate kind measures from, in screen pixels.
+juce::Point<int> originFor (const juce::AccessibilityHandler&, juce::uint32 kind);
+
+// x, y, width and height as four 32-bit integers.
+void writeRectangle (MessageWriter&, juce::Rectangle<int>);
+} // namespace accessibility::geometry

@@ -1,0 +1,149 @@
+#!/usr/bin/python3
+"""The standalone app through the accessibility bus alone, as a screen reader meets it: the
+application and its window, every knob and button with its name and role, FEEDBACK's value and
+text read and set, SYNC pressed, the focus moved with Tab (real X key presses), and the PRESETS
+menu with its Save As dialog and name field.
+
+Usage (inside session.sh on): standalone.py PATH/TO/Morvane"""
+
+import re
+import signal
+import sys
+import time
+
+from atspi_client import (Events, applications, children, click_background, do_action, find, press, start, state,
+                          value_text, wait_for, walk, x_window)
+import pyatspi
+
+# The window's controls as a screen reader lists them: name and role.
+KNOBS = ["Wow", "Wide", "Noise", "Drive", "Delay", "Feedback", "Pong", "Random", "Mix", "Output", "Low cut",
+         "High cut", "Band gain", "Band frequency", "Band Q"]
+TOGGLES = ["Freeze", "Sync", "Power", "Band on", "EQ on", "Presets"]
+BUTTONS = ["Tap tempo", "Previous preset", "Next preset"]
+CONTROLS = [(n, "slider") for n in KNOBS] + [(n, "toggle button") for n in TOGGLES] + \
+           [(n, "push button") for n in BUTTONS]
+
+# Tab from the window visits the header, then the upper panel row by row.
+TAB_ORDER = ["Previous preset", "Presets", "Next preset", "Power", "Wow", "Wide", "Sync"]
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def main(app_path):
+    began = time.monotonic()
+    app_process = start([app_path])
+    try:
+        app = wait_for("Morvane on the accessibility bus", lambda: applications(), 20)[0]
+        print(f"registered after {time.monotonic() - began:.1f} s")
+        check(app.getRoleName() == "application", f"application role: {app.getRoleName()}")
+
+        frame = wait_for("its window", lambda: [w for w in children(app) if w.getRoleName() == "frame"], 10)[0]
+        check(frame.name == "Morvane", f"window name {frame.name!r}")
+        extents = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        check(extents.width >= 900 and extents.height >= 600, f"window extents {extents}")
+
+        # Every control, by name and role.
+        def listed():
+            return {(n.name, n.getRoleName()) for n in walk(frame)}
+        present = wait_for("the window's controls", lambda: (lambda s: s if all(c in s for c in CONTROLS) else None)(listed()))
+        missing = [c for c in CONTROLS if c not in present]
+        check(not missing, f"controls missing: {missing}")
+        print(f"{len(CONTROLS)} controls listed with their roles")
+
+        # The equaliser display holds its layers and its handles; a peak's press selects it.
+        display = find(frame, "Equaliser display", "panel")
+        inside = {n.name: n for n in walk(display)}
+        for name in ("Equaliser bands", "Peak 1", "Peak 2", "Peak 3", "Low cut handle", "High cut handle"):
+            check(name in inside, f"the equaliser display lacks {name}: {sorted(inside)}")
+        peak = inside["Peak 2"]
+        check(re.fullmatch(r"\d+ Hz, -?\d+\.\d+ dB", peak.description), f"Peak 2 says {peak.description!r}")
+        check(re.fullmatch(r"\d+ Hz", inside["Low cut handle"].description), "the low cut handle tells no frequency")
+        do_action(peak, "click")
+        wait_for("Peak 2 selected", lambda: state(peak, pyatspi.STATE_SELECTED))
+        check(not state(inside["Peak 1"], pyatspi.STATE_SELECTED), "two peaks selected")
+        print(f"equaliser display: its layers and handles, Peak 2 ({peak.description}) selected through Action")
+
+        feedback = find(frame, "Feedback", "slider")
+        value = feedback.queryValue()
+        text = value_text(feedback)
+        check(re.fullmatch(r"\d+(\.\d+)? %", text), f"FEEDBACK's text {text!r}")
+        check(abs(float(text.split()[0]) - value.currentValue) < 0.051, f"text {text} against {value.currentValue}")
+        check(value.minimumValue == 0.0 and value.maximumValue == 120.0, f"range {value.minimumValue}..{value.maximumValue}")
+        before = value.currentValue
+        print(f"FEEDBACK reads {value.currentValue} ({text})")
+
+        # A value set through the bus is an edit: the PRESETS menu then offers to undo it.
+        value.currentValue = 60.0
+        wait_for("FEEDBACK at 60", lambda: feedback.queryValue().currentValue == 60.0 and value_text(feedback) == "60.0 %")
+        print("FEEDBACK set to 60.0 % through Value")
+
+        # SYNC through its action: it becomes checked, and DELAY reads a note division.
+        sync = find(frame, "Sync", "toggle button")
+        delay = find(frame, "Delay", "slider")
+        was_checked = state(sync, pyatspi.STATE_CHECKED)
+        do_action(sync, "click")
+        wait_for("SYNC toggled", lambda: state(sync, pyatspi.STATE_CHECKED) != was_checked)
+        if not was_checked:
+            wait_for("DELAY in note divisions", lambda: re.fullmatch(r"1/\d+\.?T?|1/1", value_text(delay)) or "/" in value_text(delay))
+        print(f"SYNC pressed through Action; DELAY reads {value_text(delay)!r}")
+
+        # Tab moves the focus in reading order, and each move is an event.
+        events = Events("object:state-changed:focused")
+        window = x_window()
+        click_background(frame, window)
+        press(*["Tab"] * len(TAB_ORDER))
+        gained = lambda: [name for (_, name, on) in events.seen if on == 1 and name in TAB_ORDER]
+        wait_for("focus events for each Tab", lambda: len(gained()) >= len(TAB_ORDER))
+        check(gained()[: len(TAB_ORDER)] == TAB_ORDER, f"focus went {gained()}")
+        events.close()
+        check(state(find(frame, "Sync", "toggle button"), pyatspi.STATE_FOCUSED), "SYNC does not say it is focused")
+        print(f"Tab moved the focus: {' > '.join(TAB_ORDER)}")
+
+        # PRESETS opens its menu as a window of its own; Undo names the edit made through Value.
+        presets = [n for n in walk(frame) if n.name.startswith("Presets") and n.getRoleName() == "toggle button"][0]
+        do_action(presets, "click")
+        menu = wait_for("the PRESETS menu", lambda: [w for w in children(app) if find(w, "Save As…", "menu item")], 10)[0]
+        entries = [n.name for n in walk(menu) if n.getRoleName() == "menu item"]
+        check("Save" in entries and "Save As…" in entries, f"menu entries {entries}")
+        check(any(e.startswith("Undo ") for e in entries), f"no undo step for the edit: {entries}")
+        print(f"PRESETS menu: {len(entries)} entries, including {[e for e in entries if e.startswith('Undo')][0]!r}")
+
+        do_action(find(menu, "Save As…", "menu item"), "click")
+        dialog = wait_for("the Save As dialog",
+                          lambda: [w for w in children(app) if w.getRoleName() == "dialog" and find(w, "Save")], 10)[0]
+        field = wait_for("the name field", lambda: [n for n in walk(dialog) if n.getRoleName() == "entry"])[0]
+        text_of = lambda: field.queryText().getText(0, -1)
+        print(f"Save As dialog {dialog.name!r}, name field holds {text_of()!r}")
+        field.queryEditableText().setTextContents("Through the bus")
+        wait_for("the typed name", lambda: text_of() == "Through the bus")
+        do_action(find(dialog, "Cancel", "push button"), "click")
+        wait_for("the dialog closing", lambda: not [w for w in children(app) if w.getRoleName() == "dialog"])
+        print("name field set through EditableText; dialog cancelled")
+
+        # Each edit through the bus is one undo step: Ctrl+Z undoes SYNC's press, and the next one
+        # FEEDBACK's value.
+        click_background(frame, window)
+        press("ctrl+z")
+        wait_for("SYNC back after one undo", lambda: state(sync, pyatspi.STATE_CHECKED) == was_checked)
+        check(feedback.queryValue().currentValue == 60.0, "one undo took back more than SYNC")
+        press("ctrl+z")
+        wait_for("FEEDBACK back after the next", lambda: feedback.queryValue().currentValue == before)
+        print(f"two undo steps brought SYNC back, then FEEDBACK to {before}")
+    finally:
+        if app_process.poll() is None:
+            app_process.send_signal(signal.SIGINT)
+            try:
+                app_process.wait(10)
+            except Exception:
+                app_process.kill()
+        output = app_process.stdout.read()
+        if output.strip():
+            print("app said:\n" + output)
+    print("passed")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
