@@ -126,7 +126,12 @@ private:
         auto& parameter = static_cast<juce::AudioProcessorParameter&> (*this);
         const auto v = parameter.getValue();
 
-        if (std::isfinite (v))
+        // Kept as 0 or 1, as a switch is: the framework would keep a host's 0.7 as it is, and a
+        // restore that finds the switch already on leaves it so, which a host then reads back as
+        // the 0.7 it set afterwards instead of the saved value.
+        if (std::isfinite (v) && v != 0.0f && v != 1.0f)
+            parameter.setValue (v >= 0.5f ? 1.0f : 0.0f);
+        else if (std::isfinite (v))
             lastFinite.store (v, std::memory_order_relaxed);
         else if (std::isnan (v))
             parameter.setValue (lastFinite.load (std::memory_order_relaxed));

@@ -438,6 +438,58 @@ TEST_P (HostedBundle, ARestoreWinsOverTheProgramChosenBeforeIt)
     }
 }
 
+// A host sets values, saves, sets others and restores: what it then reads are the values it saved,
+// as the plug-in holds them (switches and lists on their steps). A VST3 host (pluginval) may do it
+// all without playing in between; an LV2 host hands the plug-in its values, and learns them from
+// the plug-in's messages, as it plays.
+TEST_P (HostedBundle, TheHostReadsWhatItSavedAfterARestore)
+{
+    const auto* format = GetParam().format;
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    MorvaneProcessor reference;
+    const auto& parameters = reference.getParameters();
+    juce::Random random (3);
+
+    // Random values: anywhere between the steps for VST3, as pluginval sets them (0.7 for a switch
+    // is on), on the steps for LV2, whose hosts send a switch as a whole number. Returned as the
+    // plug-in holds them.
+    const auto lv2 = juce::String (format) == "LV2";
+    auto setAll = [&] {
+        std::vector<float> plain;
+        for (auto* parameter : parameters)
+        {
+            auto& ranged = *dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            const auto normalised = random.nextFloat();
+            plain.push_back (ranged.convertFrom0to1 (ranged.convertTo0to1 (ranged.convertFrom0to1 (normalised))));
+            findParameter (*plugin, ranged.getName (100))
+                ->setValueNotifyingHost (lv2 ? normalisedFor (format, ranged, plain.back()) : normalised);
+        }
+        return plain;
+    };
+    auto playIfLv2 = [&] {
+        if (lv2)
+            renderThrough (*plugin, signals::silence (2, 512), rate, block);
+    };
+
+    const auto saved = setAll();
+    playIfLv2();
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    setAll();
+    playIfLv2();
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    playIfLv2();
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto& ranged = *dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
+        EXPECT_NEAR (findParameter (*plugin, ranged.getName (100))->getValue(),
+                     normalisedFor (format, ranged, saved[(size_t) i]), 1.0e-4f)
+            << ranged.getName (100);
+    }
+}
+
 // The bundle and the processor the renderer runs are the same effect: same settings, same input,
 // the same output.
 TEST_P (HostedBundle, ProcessesLikeTheRenderer)
