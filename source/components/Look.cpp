@@ -373,7 +373,9 @@ void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& are
     // The choice in effect (the preset, a knob's curve or bed): a dot before its centred text.
     if (isTicked)
     {
-        const auto textWidth = std::min ((float) r.getWidth(), itemFont.getStringWidthFloat (text));
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (itemFont, text, 0.0f, 0.0f);
+        const auto textWidth = std::min ((float) r.getWidth(), glyphs.getBoundingBox (0, -1, true).getWidth());
         const auto d = 0.35f * itemFont.getHeight();
         const auto x = std::max ((float) r.getX() + 1.0f, (float) r.getCentreX() - 0.5f * textWidth - 1.6f * d);
         g.setColour (isHighlighted ? colour : juce::Colour (0xff2ad663));

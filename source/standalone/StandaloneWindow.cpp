@@ -79,11 +79,29 @@ public:
             return;
 
         // The window was resized around the plug-in window: it takes the nearest size it allows,
-        // which comes back here as its own resize (fitToEditor).
-        if (fitting)
+        // which comes back here as its own resize (fitToEditor). A size below the plug-in window's
+        // smallest is none a user chose: a native window's first size, before the window manager
+        // has placed it (JUCE 8 makes one of 128 x 128); the plug-in window keeps its size then.
+        const auto* limits = editor->getConstrainer();
+        const auto tooSmall = limits != nullptr
+                              && (area.getWidth() < limits->getMinimumWidth()
+                                  || area.getHeight() < limits->getMinimumHeight());
+
+        if (fitting || tooSmall)
             editor->setTopLeftPosition (area.getPosition());
         else
             editor->setBoundsConstrained (area);
+
+        // Whatever size the window was given, it comes back round the plug-in window. The window
+        // manager's answer to an earlier request may arrive after a later one (a drag under JUCE 8),
+        // so this may take a second try; a window manager that insists is left its way.
+        if (fitting || (area.getWidth() == editor->getWidth() && area.getHeight() == editor->getHeight()))
+            refits = 0;
+        else if (refits++ < 3)
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Content> (this)] {
+                if (safe != nullptr)
+                    safe->fitToEditor();
+            });
     }
 
 private:
@@ -171,6 +189,7 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::Value inputMuted;
     bool fitting = false;
+    int refits = 0;
 };
 
 //==============================================================================

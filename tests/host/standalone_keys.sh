@@ -87,12 +87,20 @@ start_app() {
         echo "no active Morvane window" >&2
         exit 1
     fi
-    # The window draws and settles. The first time, the plug-in window is 900 x 600: what the app's
-    # window adds around it is its frame (the same on each side) and the title bar above.
-    sleep 1
+    # The window draws and settles (the framework may replace its first native window meanwhile:
+    # look it up again). The first time, the plug-in window is 900 x 600: what the app's window
+    # adds around it is its frame (the same on each side) and the title bar above.
+    local size="" last=""
+    for _ in $(seq 30); do
+        sleep 0.3
+        window=$(xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null | head -n1)
+        size=$(window_size)
+        [[ -n "$size" && "$size" == "$last" ]] && break
+        last=$size
+    done
     if ((left < 0)); then
         local width height
-        read -r width height < <(window_size)
+        read -r width height <<<"$size"
         left=$(((width - 900) / 2))
         top=$((height - 600 - left))
         echo "the app's window: ${width}x${height}, the plug-in window at $left,$top in it"
