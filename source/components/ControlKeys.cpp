@@ -1,4 +1,5 @@
 #include "components/ControlKeys.h"
+#include "components/ValueBox.h"
 #include "engine/ExactCompare.h"
 
 namespace
@@ -52,11 +53,20 @@ bool ControlKeys::keyPressed (const juce::KeyPress& key, juce::Component* contro
         return true;
     }
 
+    if (onKey && onKey (*control, key))
+        return true;
+
     if (key.getModifiers().isAnyModifierKeyDown())
         return false;
 
     if (auto* knob = dynamic_cast<juce::Slider*> (control))
     {
+        if (auto* box = ValueBox::of (*knob); box != nullptr && key.isKeyCode (juce::KeyPress::returnKey))
+        {
+            box->startTyping();
+            return true;
+        }
+
         const auto proportion = keyStep (key);
         if (fp::equal (proportion, 0.0))
             return false;

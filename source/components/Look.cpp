@@ -1,6 +1,7 @@
 #include "components/Look.h"
 
 #include "components/ControlKeys.h"
+#include "components/ValueBox.h"
 
 #include "compat/JuceCompat.h"
 
@@ -245,10 +246,15 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
     focusOf (g, button);
 }
 
+bool Look::inPluginWindow (const juce::Component& component)
+{
+    return component.findParentComponentOfClass<juce::AudioProcessorEditor>() != nullptr
+           || component.findParentComponentOfClass<juce::TopLevelWindow>() == nullptr;
+}
+
 bool Look::isPictureButton (const juce::Button& button)
 {
-    return button.findParentComponentOfClass<juce::AudioProcessorEditor>() != nullptr
-           || button.findParentComponentOfClass<juce::TopLevelWindow>() == nullptr;
+    return inPluginWindow (button);
 }
 
 void Look::drawFlatButton (juce::Graphics& g, juce::Button& button, const juce::Colour& fill, bool highlighted,
@@ -313,7 +319,7 @@ void Look::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 }
 
 void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                              bool isHighlighted, bool, bool hasSubMenu, const juce::String& text,
+                              bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                               const juce::String& shortcutKeyText, const juce::Drawable*,
                               const juce::Colour* textColour)
 {
@@ -363,6 +369,19 @@ void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& are
     }
 
     g.drawFittedText (text, r, juce::Justification::centred, 1);
+
+    // The choice in effect (the preset, a knob's curve or bed): a dot before its centred text.
+    if (isTicked)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (itemFont, text, 0.0f, 0.0f);
+        const auto textWidth = std::min ((float) r.getWidth(), glyphs.getBoundingBox (0, -1, true).getWidth());
+        const auto d = 0.35f * itemFont.getHeight();
+        const auto x = std::max ((float) r.getX() + 1.0f, (float) r.getCentreX() - 0.5f * textWidth - 1.6f * d);
+        g.setColour (isHighlighted ? colour : juce::Colour (0xff2ad663));
+        g.fillEllipse (x, (float) r.getCentreY() - 0.5f * d, d, d);
+        g.setColour (colour);
+    }
 
     if (shortcutKeyText.isNotEmpty())
     {
@@ -459,6 +478,12 @@ void Look::drawComboBox (juce::Graphics& g, int width, int height, bool, int but
 
 juce::Font Look::getLabelFont (juce::Label& label)
 {
+    // The window's labels scale with the window. Those of the framework's own windows (the
+    // standalone app's audio settings, a file chooser) keep the size they were made with, readable
+    // at every size of the plug-in window.
+    if (! inPluginWindow (label))
+        return font (label.getFont().getHeight());
+
     const auto wanted = font (labelFontHeight);
 
     if (label.getFont() != wanted)
@@ -547,7 +572,15 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
 
 juce::Label* Look::createSliderTextBox (juce::Slider& slider)
 {
-    auto* box = LookAndFeel_V4::createSliderTextBox (slider);
+    // The framework's box with its colours, as one that also takes a typed value.
+    auto* box = new ValueBox();
+    box->setColour (juce::Label::textColourId, slider.findColour (juce::Slider::textBoxTextColourId));
+    box->setColour (juce::Label::backgroundColourId, slider.findColour (juce::Slider::textBoxBackgroundColourId));
+    box->setColour (juce::Label::outlineColourId, slider.findColour (juce::Slider::textBoxOutlineColourId));
+    box->setColour (juce::TextEditor::textColourId, slider.findColour (juce::Slider::textBoxTextColourId));
+    box->setColour (juce::TextEditor::backgroundColourId, slider.findColour (juce::Slider::textBoxBackgroundColourId));
+    box->setColour (juce::TextEditor::outlineColourId, slider.findColour (juce::Slider::textBoxOutlineColourId));
+    box->setColour (juce::TextEditor::highlightColourId, slider.findColour (juce::Slider::textBoxHighlightColourId));
     box->setFont (font (box->getFont().getHeight() - 2.0f));
 
     // Narrow margins: at the smallest window size every pixel of the box is needed for the text.
@@ -597,8 +630,16 @@ void Look::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
     getLabelFont (label);
     const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-    const auto fitted = fitValueText (label.getText(), (float) textArea.getWidth());
-    g.setColour (juce::Colour (hovered (*knob) ? 0xff20c858 : 0xff969798).withMultipliedAlpha (alpha));
+
+    // A typed text that was not a value: the box says so for a moment, in the focus colour.
+    const auto* box = dynamic_cast<const ValueBox*> (&label);
+    const auto notice = box != nullptr && box->notice().isNotEmpty();
+
+    const auto fitted = fitValueText (notice ? box->notice() : label.getText(), (float) textArea.getWidth());
+    g.setColour (juce::Colour (notice            ? focusColour
+                               : hovered (*knob) ? 0xff20c858
+                                                 : 0xff969798)
+                     .withMultipliedAlpha (alpha));
     g.setFont (fitted.font);
 
     g.drawFittedText (fitted.text, textArea, label.getJustificationType(),

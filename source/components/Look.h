@@ -86,6 +86,10 @@ private:
     // window), have no picture of their shape: they are drawn flat, filled with the palette's
     // button colours, which the pictures leave unused.
     static bool isPictureButton (const juce::Button&);
+
+    // Inside the plug-in window, or drawn on its own (a picture); not in one of the framework's
+    // windows (a dialog, the standalone app's frame).
+    static bool inPluginWindow (const juce::Component&);
     void drawFlatButton (juce::Graphics&, juce::Button&, const juce::Colour& fill, bool highlighted, bool down);
 
     static void hoverOverlay (juce::Graphics&, const juce::Button&);

@@ -112,11 +112,34 @@ void XYPad::resized()
         handle->prmChangedCallback();
 }
 
+XYPad::MenuTarget XYPad::targetAt (juce::Point<float> m) const
+{
+    for (const auto& cut : cutHandles)
+        if (hits (positionOf (cut), m))
+            return { &cut.parameter, -1 };
+
+    for (size_t i = 0; i < handles.size(); ++i)
+        if (hits (handles[i]->position, m.roundToInt().toFloat()))
+            return { nullptr, (int) i };
+
+    return {};
+}
+
 void XYPad::mouseDown (const juce::MouseEvent& e)
 {
     // A new press never continues an old drag: a press that hits nothing edits nothing.
     endDrag();
     const auto m = e.position;
+
+    menuClick = e.mods.isPopupMenu() && onMenu != nullptr;
+    if (menuClick)
+    {
+        const auto target = targetAt (m);
+        if (target.peak >= 0)
+            selectPeak (target.peak);
+        onMenu (target);
+        return;
+    }
 
     for (size_t i = 0; i < cutHandles.size(); ++i)
     {
@@ -154,6 +177,9 @@ void XYPad::mouseDown (const juce::MouseEvent& e)
 
 void XYPad::mouseDrag (const juce::MouseEvent& e)
 {
+    if (menuClick)
+        return;
+
     const auto m = e.position;
     const auto w = (float) getWidth(), h = (float) getHeight();
 
@@ -182,12 +208,16 @@ void XYPad::mouseDrag (const juce::MouseEvent& e)
 
 void XYPad::mouseUp (const juce::MouseEvent&)
 {
+    menuClick = false;
     endDrag();
     repaint();
 }
 
 void XYPad::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    if (e.mods.isPopupMenu())
+        return;
+
     auto reset = [this] (juce::RangedAudioParameter& parameter, float normalised) {
         parameter.beginChangeGesture();
         setNotifying (parameter, normalised);

@@ -77,6 +77,18 @@ public:
     // Called with the peak's index when a click selects it.
     std::function<void (int)> onSelect;
 
+    // What a right-click is on: a cut handle's parameter, or a peak (which the click selects), or
+    // neither (the display's own ground).
+    struct MenuTarget
+    {
+        juce::RangedAudioParameter* cut = nullptr;
+        int peak = -1;
+    };
+    MenuTarget targetAt (juce::Point<float> position) const;
+
+    // Shows the menu for a right-click; the click edits nothing.
+    std::function<void (MenuTarget)> onMenu;
+
     static constexpr float hitRadius = 9.0f;
 
 private:
@@ -97,6 +109,7 @@ private:
     juce::Point<float> lastPosition;
     std::vector<CutHandle> cutHandles;
     int draggedCutHandle = -1;
+    bool menuClick = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XYPad)
 };

@@ -1,45 +1,160 @@
 #include "editor/Dialogs.h"
 
+#include "components/ControlKeys.h"
+
 namespace dialogs
 {
 namespace
 {
 constexpr int confirmed = 1, cancelled = 0;
 
-// Shows a dialog until it is answered, then deletes it and passes on the button's result. The
-// window takes the keyboard focus as it opens, and gives it to the first component of its focus
-// order (the explicit orders below decide which).
-void setFocusOrder (juce::AlertWindow& window, const juce::String& buttonText, int order)
+// A dialog answered from the keyboard as well as the pointer. Tab and Shift+Tab move through the
+// name field (if any) and the buttons, the one the keyboard is on outlined; Space or Enter press
+// the button that has the keyboard. Enter anywhere else gives the dialog's safe answer, and Escape
+// always cancels. No button listens for Enter by itself: the framework's shortcut would press it
+// wherever the keyboard is.
+class Dialog final : public juce::AlertWindow
 {
-    for (auto* child : window.getChildren())
-        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == buttonText)
-            b->setExplicitFocusOrder (order);
-}
+public:
+    Dialog (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon, int enterGives,
+            int escapeGives)
+        : juce::AlertWindow (title, message, icon),
+          enterResult (enterGives),
+          escapeResult (escapeGives)
+    {
+        setTitle (title);
+    }
 
-void run (juce::AlertWindow* window, std::function<void (int)> onResult)
+    void addAnswer (const juce::String& answer, int result)
+    {
+        addButton (answer, result);
+
+        for (auto* child : getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child);
+                button != nullptr && button->getButtonText() == answer && ! stops.contains (button))
+            {
+                button->setTitle (answer);
+                stops.add (button);
+            }
+    }
+
+    juce::TextEditor& addNameField (const juce::String& initial)
+    {
+        addTextEditor ("name", initial);
+        auto* field = getTextEditor ("name");
+        field->setTitle ("Name");
+        stops.insert (0, field);
+        return *field;
+    }
+
+    // Where the keyboard goes when the dialog first has it (the name field); none: the dialog.
+    juce::Component* firstFocus = nullptr;
+
+    // Under a window manager the dialog's window is given the keyboard only once it is on the
+    // screen, after it asked for it: pass it on then.
+    void focusGained (FocusChangeType cause) override
+    {
+        juce::AlertWindow::focusGained (cause);
+        if (auto* first = std::exchange (firstFocus, nullptr); first != nullptr && first->isShowing())
+            first->grabKeyboardFocus();
+    }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        const auto mods = key.getModifiers();
+
+        if (key.isKeyCode (juce::KeyPress::escapeKey))
+        {
+            exitModalState (escapeResult);
+            return true;
+        }
+
+        if (key.isKeyCode (juce::KeyPress::tabKey) && ! mods.isCommandDown() && ! mods.isAltDown())
+        {
+            moveFocus (mods.isShiftDown() ? -1 : 1);
+            return true;
+        }
+
+        if (key.isKeyCode (juce::KeyPress::returnKey) || key.isKeyCode (juce::KeyPress::spaceKey))
+        {
+            if (auto* button = focusedButton())
+            {
+                button->triggerClick();
+                return true;
+            }
+
+            if (key.isKeyCode (juce::KeyPress::returnKey))
+            {
+                exitModalState (enterResult);
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+private:
+    juce::Button* focusedButton() const
+    {
+        for (auto* stop : stops)
+            if (auto* button = dynamic_cast<juce::Button*> (stop);
+                button != nullptr && button->hasKeyboardFocus (false))
+                return button;
+        return nullptr;
+    }
+
+    // The next stop in reading order from the one that has the keyboard; from none, the first (or
+    // with Shift, the last).
+    void moveFocus (int direction)
+    {
+        if (stops.isEmpty())
+            return;
+
+        int current = -1;
+        for (int i = 0; i < stops.size(); ++i)
+            if (stops[i]->hasKeyboardFocus (true))
+                current = i;
+
+        const auto n = stops.size();
+        const auto next = current < 0 ? (direction > 0 ? 0 : n - 1) : (current + direction + n) % n;
+        auto* stop = stops[next];
+        ControlKeys::focusCameFromKeyboard (*stop, true);
+        stop->grabKeyboardFocus();
+    }
+
+    const int enterResult, escapeResult;
+    juce::Array<juce::Component*> stops; // the name field, then the buttons left to right
+
+    JUCE_DECLARE_NON_COPYABLE (Dialog)
+};
+
+// Shows a dialog until it is answered, then deletes it and passes on the button's result. The
+// keyboard goes to `focus`, or else to the dialog itself, so that no button is chosen before the
+// user chooses one (the framework's dialog would hand it to its first button).
+void run (Dialog* window, std::function<void (int)> onResult, juce::Component* focus = nullptr)
 {
-    window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), true);
+    window->enterModalState (false, juce::ModalCallbackFunction::create (std::move (onResult)), true);
+    window->setWantsKeyboardFocus (true);
+    window->firstFocus = focus;
+    (focus != nullptr ? focus : static_cast<juce::Component*> (window))->grabKeyboardFocus();
+    if (focus != nullptr && focus->hasKeyboardFocus (false))
+        window->firstFocus = nullptr;
 }
 } // namespace
 
 void tell (const juce::String& title, const juce::String& message)
 {
-    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::WarningIcon);
-    window->addButton ("OK", confirmed, juce::KeyPress (juce::KeyPress::returnKey),
-                       juce::KeyPress (juce::KeyPress::escapeKey));
+    auto* window = new Dialog (title, message, juce::MessageBoxIconType::WarningIcon, confirmed, confirmed);
+    window->addAnswer ("OK", confirmed);
     run (window, [] (int) {});
 }
 
 void ask (const juce::String& title, const juce::String& message, const juce::String& yes, std::function<void()> onYes)
 {
-    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon);
-    window->addButton (yes, confirmed);
-    window->addButton ("Cancel", cancelled, juce::KeyPress (juce::KeyPress::returnKey),
-                       juce::KeyPress (juce::KeyPress::escapeKey));
-
-    // Cancel first in the focus order: the focused button is the one Enter presses.
-    setFocusOrder (*window, "Cancel", 1);
-    setFocusOrder (*window, yes, 2);
+    // Nothing has the keyboard when it opens, and Enter then cancels, as Escape does.
+    auto* window = new Dialog (title, message, juce::MessageBoxIconType::QuestionIcon, cancelled, cancelled);
+    window->addAnswer (yes, confirmed);
+    window->addAnswer ("Cancel", cancelled);
 
     run (window, [onYes = std::move (onYes)] (int button) {
         if (button == confirmed)
@@ -52,30 +167,32 @@ namespace
 void askForNameAgain (const juce::String& title, const juce::String& typed, const juce::String& confirm,
                       std::function<void (juce::String)> onName, NameCheck check, const juce::String& problem)
 {
-    auto* window = new juce::AlertWindow (
-        title, problem.isEmpty() ? "Name:" : problem + "\n\nName:", juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor ("name", typed);
-    window->addButton (confirm, confirmed, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", cancelled, juce::KeyPress (juce::KeyPress::escapeKey));
+    auto* window =
+        new Dialog (title, problem.isEmpty() ? "Name:" : problem + "\n\nName:", juce::MessageBoxIconType::NoIcon,
+                    confirmed, cancelled);
 
-    // The name field first in the focus order, above the buttons: typing starts there, over the
-    // proposed name (the framework's field selects all when it takes the focus).
-    auto* field = window->getTextEditor ("name");
-    field->setExplicitFocusOrder (1);
-    field->setSelectAllWhenFocused (true);
+    // Typing starts in the name field, over the proposed name (the field selects all when it takes
+    // the keyboard).
+    auto& field = window->addNameField (typed);
+    field.setSelectAllWhenFocused (true);
+    window->addAnswer (confirm, confirmed);
+    window->addAnswer ("Cancel", cancelled);
 
-    run (window, [window, title, confirm, onName = std::move (onName), check = std::move (check)] (int button) {
-        if (button != confirmed)
-            return;
+    run (
+        window,
+        [window, title, confirm, onName = std::move (onName), check = std::move (check)] (int button) {
+            if (button != confirmed)
+                return;
 
-        const auto text = window->getTextEditorContents ("name");
-        const auto name = text.trim();
+            const auto text = window->getTextEditorContents ("name");
+            const auto name = text.trim();
 
-        if (const auto refused = check ? check (name) : juce::String(); refused.isNotEmpty())
-            return askForNameAgain (title, text, confirm, onName, check, refused);
+            if (const auto refused = check ? check (name) : juce::String(); refused.isNotEmpty())
+                return askForNameAgain (title, text, confirm, onName, check, refused);
 
-        onName (name);
-    });
+            onName (name);
+        },
+        &field);
 }
 } // namespace
 

@@ -43,6 +43,8 @@ MorvaneProcessorEditor::MorvaneProcessorEditor (MorvaneProcessor& p, juce::Audio
     setupPresetButtons();
     setupWindow();
     setupKeyboardOrder();
+    setupTypedValues();
+    setupMenus();
 
     startTimer (33);
 }
@@ -235,28 +237,44 @@ MorvaneProcessorEditor::~MorvaneProcessorEditor()
     processor.analyserFeed.setEnabled (false);
 }
 
-void MorvaneProcessorEditor::takeFocusWhenShown()
-{
-    // A control that has the focus keeps it.
-    if (isShowing() && ! hasKeyboardFocus (true))
-        grabKeyboardFocus();
-}
-
-void MorvaneProcessorEditor::visibilityChanged()
-{
-    takeFocusWhenShown();
-}
-
 void MorvaneProcessorEditor::parentHierarchyChanged()
 {
-    takeFocusWhenShown();
+    fitToScreen();
 
-    // Hosts put their window on the desktop and show it afterwards, which the window is not told
+    // Hosts put their window on the desktop and place it afterwards, which the window is not told
     // about: look again once the host is done.
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this)] {
         if (safe != nullptr)
-            safe->takeFocusWhenShown();
+            safe->fitToScreen();
     });
+}
+
+void MorvaneProcessorEditor::fitToScreen (juce::BorderSize<int> around)
+{
+    surroundings = around;
+
+    // Only a window on a screen has a screen to fit (not one drawn into a picture).
+    const auto* display = getPeer() != nullptr
+                              ? juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds())
+                              : nullptr;
+    if (display == nullptr)
+        return;
+
+    // A host's own frame around an embedded window is its business.
+    juce::Point<int> extra { around.getLeftAndRight(), around.getTopAndBottom() };
+    if (auto* top = getTopLevelComponent())
+        if (auto* peer = top->getPeer())
+            if (const auto border = peer->getFrameSizeIfPresent())
+                extra += { border->getLeftAndRight(), border->getTopAndBottom() };
+
+    const auto area = display->userArea;
+    auto width = std::min ({ maxWidth, area.getWidth() - extra.x, (area.getHeight() - extra.y) * 3 / 2 });
+    width = std::max (minWidth, width - width % 3);
+    const auto height = width * 2 / 3;
+
+    setResizeLimits (minWidth, minHeight, width, height);
+    if (getWidth() > width || getHeight() > height)
+        setSize (width, height);
 }
 
 void MorvaneProcessorEditor::mouseDown (const juce::MouseEvent& e)
@@ -437,6 +455,7 @@ void MorvaneProcessorEditor::updateDelayKnobForSync()
     if (auto* binding = bindingOf (delayKnob))
         binding->showAgain();
 
+    typedDelay (sync);
     delayKnob.setTextValueSuffix (sync ? "" : " ms");
     delayKnob.updateText();
     delayLabel.setJustificationType (juce::Justification::centredTop);
@@ -459,18 +478,30 @@ void MorvaneProcessorEditor::tapPressed()
 
 void MorvaneProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    if (e.mods.isPopupMenu())
+        return;
+
     if (e.eventComponent == &driveKnob)
-    {
-        auto t = (int) driveTypeSelector.getValue();
-        t = t < 4 ? t + 1 : 0;
-        driveTypeSelector.setValue (t, juce::sendNotificationSync);
-    }
+        nextDriveCurve();
     else if (e.eventComponent == &noiseKnob)
-    {
-        noiseTypeSelector.setValue ((int) (noiseTypeSelector.getValue() + 1.0) % 4, juce::sendNotificationSync);
-    }
+        nextNoiseBed();
     else if (e.eventComponent == &delayKnob)
-    {
-        syncButton.setToggleState (! syncButton.getToggleState(), juce::sendNotification);
-    }
+        toggleSync();
+}
+
+void MorvaneProcessorEditor::nextDriveCurve()
+{
+    auto t = (int) driveTypeSelector.getValue();
+    t = t < 4 ? t + 1 : 0;
+    driveTypeSelector.setValue (t, juce::sendNotificationSync);
+}
+
+void MorvaneProcessorEditor::nextNoiseBed()
+{
+    noiseTypeSelector.setValue ((int) (noiseTypeSelector.getValue() + 1.0) % 4, juce::sendNotificationSync);
+}
+
+void MorvaneProcessorEditor::toggleSync()
+{
+    syncButton.setToggleState (! syncButton.getToggleState(), juce::sendNotification);
 }

@@ -6,6 +6,7 @@
 #include "components/ParameterBinding.h"
 #include "components/EqualiserDisplay.h"
 #include "components/Look.h"
+#include "components/MenuClick.h"
 #include "plugin/MorvaneProcessor.h"
 #include "state/StagedState.h"
 #include "editor/DelayDisplay.h"
@@ -36,14 +37,37 @@ public:
 
     // Ctrl+Z undo, Ctrl+Shift+Z and Ctrl+Y redo, Ctrl+B switch A/B, Ctrl+Shift+B copy the active
     // setting to the other, Ctrl+S save, Ctrl+Shift+S save as (Cmd on a Mac). Tab from the window
-    // itself goes to the first control (Shift+Tab to the last).
+    // itself goes to the first control (Shift+Tab to the last). Any other key is not the window's:
+    // it goes on to the host.
     bool keyPressed (const juce::KeyPress&) override;
 
-    // The window takes the keyboard focus when it appears and when its background is clicked, so
-    // that the shortcuts work without a click on a control first.
+    // In a host the window takes the keyboard only when it is clicked, never by opening, so that
+    // the host's own keys (Space for its transport) keep working until the user turns to the
+    // plug-in. The standalone app gives it the keyboard whenever its window is active.
     void mouseDown (const juce::MouseEvent&) override;
-    void visibilityChanged() override;
     void parentHierarchyChanged() override;
+
+    // Limits the window's size to the work area of the screen it is on, less what the window
+    // around it adds (the standalone app's title bar and notice; a frame the window manager draws),
+    // keeping 3:2; a window already too large shrinks. The border given is kept for later fits.
+    void fitToScreen (juce::BorderSize<int> around);
+    void fitToScreen() { fitToScreen (surroundings); }
+
+    // The menu of a control (a knob, a switch, the equaliser display): its default, a typed value,
+    // its choices and what the host offers for its parameter. At the pointer, or under the control
+    // when opened from the keyboard (Shift+F10).
+    void showControlMenu (juce::Component& control, bool atPointer);
+
+    // The items of that menu; false (and nothing added) for a control without one.
+    bool fillControlMenu (juce::Component& control, juce::PopupMenu& menu);
+
+    // The name the window gives a parameter's control, as undo and redo name their steps
+    // ("POWER", "DRIVE CURVE", "PEAK 2 GAIN").
+    static juce::String controlName (int parameterIndex);
+
+    // What Undo and Redo say in the PRESETS menu: "Undo FEEDBACK", "Redo POWER".
+    juce::String undoLabel();
+    juce::String redoLabel();
 
     // Reconfigures the delay knob for milliseconds or tempo divisions by the SYNC button's state.
     void updateDelayKnobForSync();
@@ -128,8 +152,18 @@ private:
     void setupPresetButtons();
     void setupWindow();
     void setupKeyboardOrder();
+    void setupTypedValues();
+    void typedDelay (bool sync);
+    void setupMenus();
+    bool controlKey (juce::Component& control, const juce::KeyPress& key);
+    void nextDriveCurve();
+    void nextNoiseBed();
+    void toggleSync();
+    void refuseTypedText (juce::Slider& knob);
+    juce::RangedAudioParameter* parameterOf (const juce::Component& control);
+    void setToDefault (juce::Component& control);
+    void addHostItems (juce::PopupMenu& menu, juce::RangedAudioParameter& parameter, const juce::String& heading);
     void presetsClicked();
-    void takeFocusWhenShown();
     void presetChosen (int result, const juce::Array<juce::File>& listShown);
     void runPresetCommand (int command);
     void askToSaveAs();
@@ -149,6 +183,7 @@ private:
     juce::MemoryBlock presetDocument();
     int selectedBand() const noexcept;
     void showPresetCaption();
+    bool isUserPresetWithFactoryName (const PresetInEffect::Identity&) const;
     void renderBackground (float scale);
 
     juce::AudioProcessorValueTreeState& tree;
@@ -165,25 +200,26 @@ private:
     XYPad& xyPad; // the display's
     std::array<std::unique_ptr<BandEditor>, 3> bandEditors;
 
-    juce::ImageButton powerButton;
-    juce::TextButton freezeButton, syncButton, tapButton;
+    WithMenu<juce::ImageButton> powerButton;
+    WithMenu<juce::TextButton> freezeButton, syncButton;
+    juce::TextButton tapButton;
     TapTempo tap;
     DelayDisplay delayDisplay;
 
-    juce::Slider wowKnob, wideKnob, noiseKnob;
+    Knob wowKnob, wideKnob, noiseKnob;
     juce::Label wowLabel, wideLabel, noiseLabel;
     juce::Slider noiseTypeSelector;
-    juce::Slider driveKnob;
+    Knob driveKnob;
     juce::Label driveLabel;
     juce::Slider driveTypeSelector;
-    juce::Slider delayKnob, feedbackKnob, pongKnob, outputKnob, randomKnob, mixKnob;
+    Knob delayKnob, feedbackKnob, pongKnob, outputKnob, randomKnob, mixKnob;
     juce::Label delayLabel, feedbackLabel, pongLabel, outputLabel, randomLabel, mixLabel;
-    juce::ImageButton eqOnButton;
+    WithMenu<juce::ImageButton> eqOnButton;
     juce::Label cutEqLabel, peakEqLabel;
-    juce::Slider lowCutKnob, highCutKnob;
+    Knob lowCutKnob, highCutKnob;
     juce::Label lowCutLabel, highCutLabel;
-    juce::ImageButton bandOnButton;
-    juce::Slider bandFreqKnob, bandGainKnob, bandQKnob;
+    WithMenu<juce::ImageButton> bandOnButton;
+    Knob bandFreqKnob, bandGainKnob, bandQKnob;
     juce::Label bandFreqLabel, bandGainLabel, bandQLabel;
 
     // One per bound control, made after the controls and released before them.
@@ -191,11 +227,13 @@ private:
     ControlKeys keys;
 
     juce::TextButton presetsButton, previousPresetButton, nextPresetButton;
-    juce::PopupMenu presetMenu;
+    juce::PopupMenu presetMenu, controlMenu;
+    XYPad::MenuTarget padMenuTarget; // what the equaliser display's menu is about
     juce::Component presetMenuAnchor;
     std::unique_ptr<juce::FileChooser> presetFileChooser;
 
     juce::Image textureImage;
+    juce::BorderSize<int> surroundings; // what the window around this one adds, as fitToScreen was told
 
     // The painted background (gradient, panels, texture, frame surround, logo) at the display's
     // pixel scale: it depends on the size alone, so it is drawn once per resize.

@@ -65,6 +65,8 @@ void MorvaneProcessorEditor::showPresetCaption()
 
     if (caption.isEmpty())
         caption = "PRESETS";
+    else if (const auto identity = processor.getPreset().get(); isUserPresetWithFactoryName (identity))
+        caption = caption.replaceSection (0, identity.name.length(), identity.name + " (user)");
 
     if (processor.getComparison().inUse())
         caption << " (" << juce::String::charToString (processor.getComparison().active()) << ")";
@@ -108,15 +110,22 @@ presets::PresetMenu MorvaneProcessorEditor::fillPresetMenu (juce::PopupMenu& tar
     browser.scanPresets();
     const auto menu = presets::buildPresetMenu (browser.factoryFiles(), browser.userListing, getWidth(), getHeight());
 
+    // The preset in effect is marked, in its own section: a user preset may share a factory
+    // preset's name.
+    const auto inEffect = processor.getPreset().get();
+    auto isInEffect = [&inEffect] (const presets::PresetMenu::Item& item, PresetInEffect::Kind kind) {
+        return inEffect.kind == kind && item.name == inEffect.name;
+    };
+
     target.addSectionHeader (menu.header);
     for (const auto& item : menu.items)
-        target.addItem (item.id, item.name, true, false);
+        target.addItem (item.id, item.name, true, isInEffect (item, PresetInEffect::Kind::factory));
 
     if (menu.userHeader.isNotEmpty())
     {
         target.addSectionHeader (menu.userHeader);
         for (const auto& item : menu.userItems)
-            target.addItem (item.id, item.name, true, false);
+            target.addItem (item.id, item.name, true, isInEffect (item, PresetInEffect::Kind::user));
         if (menu.skippedNote.isNotEmpty())
             target.addItem (-1, menu.skippedNote, false, false);
         if (menu.limitNote.isNotEmpty())
@@ -141,10 +150,8 @@ presets::PresetMenu MorvaneProcessorEditor::fillPresetMenu (juce::PopupMenu& tar
 
     target.addSeparator();
     auto& history = processor.getHistory();
-    target.addItem (undo, history.canUndo() ? "Undo " + history.undoName() : juce::String ("Undo"), history.canUndo(),
-                    false);
-    target.addItem (redo, history.canRedo() ? "Redo " + history.redoName() : juce::String ("Redo"), history.canRedo(),
-                    false);
+    target.addItem (undo, undoLabel(), history.canUndo(), false);
+    target.addItem (redo, redoLabel(), history.canRedo(), false);
 
     target.addSectionHeader (menu.footer);
     return menu;
@@ -330,6 +337,19 @@ void MorvaneProcessorEditor::chooseFileToExport()
             if (safe != nullptr && chooser.getResult() != juce::File())
                 safe->exportPresetTo (presets::exportDestination (chooser.getResult()), false);
         });
+}
+
+bool MorvaneProcessorEditor::isUserPresetWithFactoryName (const PresetInEffect::Identity& identity) const
+{
+    if (identity.kind != PresetInEffect::Kind::user)
+        return false;
+
+    // The host's programs are the factory presets.
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        if (processor.getProgramName (i) == identity.name)
+            return true;
+
+    return false;
 }
 
 std::optional<juce::String> MorvaneProcessorEditor::saveTarget() const

@@ -247,6 +247,29 @@ juce::String EditHistory::redoName()
     return canRedo() ? undone.back().what : juce::String();
 }
 
+std::vector<int> EditHistory::parametersOf (const std::deque<Step>& steps)
+{
+    std::vector<int> indices;
+
+    if (! steps.empty() && ! steps.back().named)
+        for (const auto& change : steps.back().changes)
+            indices.push_back (change.index);
+
+    return indices;
+}
+
+std::vector<int> EditHistory::undoParameters()
+{
+    collect();
+    return parametersOf (done);
+}
+
+std::vector<int> EditHistory::redoParameters()
+{
+    collect();
+    return parametersOf (undone);
+}
+
 void EditHistory::undo()
 {
     replay (done, undone, false);

@@ -49,6 +49,12 @@ public:
     juce::String undoName();
     juce::String redoName();
 
+    // The parameters (by index) that undo or redo would set when its step is a gesture's; empty for
+    // a named action, which undoName and redoName name. The window names a gesture's step after
+    // the control that made it.
+    std::vector<int> undoParameters();
+    std::vector<int> redoParameters();
+
     void undo();
     void redo();
 
@@ -107,6 +113,7 @@ private:
     void record (const Noted& group);
     void push (Step step);
     void replay (std::deque<Step>& from, std::deque<Step>& to, bool forward);
+    static std::vector<int> parametersOf (const std::deque<Step>& steps);
     std::array<float, numParameters> currentValues() const;
 
     juce::AudioProcessorValueTreeState& tree;

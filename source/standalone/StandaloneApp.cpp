@@ -1,13 +1,12 @@
+#include "StandaloneWindow.h"
+
 #include "components/Look.h"
 
-#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
-
-// The framework's standalone app (its window, settings file and state saving), started by an
-// application of our own for two reasons: the window and its dialogs are drawn in the plug-in's
-// look from their first frame, and a first start plays through JACK when a JACK server runs.
+// The framework's standalone player (its audio and MIDI devices, settings file and state saving)
+// in a window and an application of our own: the window and its dialogs are drawn in the
+// plug-in's look from their first frame, a first start plays through JACK when a JACK server runs,
+// the window says what happens to the audio and follows it (StandaloneWindow, AudioWatch), and its
+// keys work as soon as it is active.
 namespace
 {
 // The JACK device to start with: none when an audio setup has been saved (the framework restores
@@ -74,22 +73,25 @@ public:
         auto* settings = properties.getUserSettings();
         const auto device = firstStartDevice (*settings);
 
+        holder = std::make_unique<juce::StandalonePluginHolder> (settings, false, device);
+
         // Without a display (a headless session) the app plays without a window, as the
         // framework's own does under JUCE 8.
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        {
-            holder = std::make_unique<juce::StandalonePluginHolder> (settings, false, device);
             return;
-        }
 
-        window = std::make_unique<juce::StandaloneFilterWindow> (
-            getApplicationName(), look->findColour (juce::ResizableWindow::backgroundColourId), settings, false,
-            device);
+        window = std::make_unique<StandaloneWindow> (
+            getApplicationName(), look->findColour (juce::ResizableWindow::backgroundColourId), *holder);
         window->setVisible (true);
     }
 
     void shutdown() override
     {
+        // However the app ends (its window closed, a quit from the desktop, Ctrl-C in a terminal),
+        // the next start finds the settings as they were.
+        if (holder != nullptr)
+            holder->savePluginState();
+
         window = nullptr;
         holder = nullptr;
         look = nullptr;
@@ -98,8 +100,6 @@ public:
 
     void systemRequestedQuit() override
     {
-        if (window != nullptr)
-            window->pluginHolder->savePluginState();
         if (holder != nullptr)
             holder->savePluginState();
 
@@ -120,8 +120,8 @@ public:
 private:
     juce::ApplicationProperties properties;
     std::unique_ptr<Look> look;
-    std::unique_ptr<juce::StandaloneFilterWindow> window;
     std::unique_ptr<juce::StandalonePluginHolder> holder;
+    std::unique_ptr<StandaloneWindow> window; // before the holder it shows goes
 };
 } // namespace
 

@@ -192,7 +192,8 @@ TEST_F (GuiTest, DefaultLookIsAlwaysOneThatLives)
     }
 }
 
-TEST_F (GuiTest, PopupMenuTickedItemLooksLikeAnyOther)
+// The choice in effect (the preset, a knob's curve) carries a mark before its text, nothing else.
+TEST_F (GuiTest, PopupMenuMarksTheTickedItem)
 {
     Look look;
     auto draw = [&] (bool ticked) {
@@ -202,7 +203,37 @@ TEST_F (GuiTest, PopupMenuTickedItemLooksLikeAnyOther)
                                 nullptr);
         return image;
     };
-    EXPECT_TRUE (sameImage (draw (true), draw (false)));
+    const auto ticked = draw (true), plain = draw (false);
+    const auto textLeft = [] (const juce::Image& image) {
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (image.getPixelAt (x, y).getAlpha() > 128)
+                    return x;
+        return image.getWidth();
+    };
+
+    EXPECT_FALSE (sameImage (ticked, plain));
+    EXPECT_LT (textLeft (ticked), textLeft (plain));
+    // Right of the mark, the same item.
+    const auto right = juce::Rectangle<int> (textLeft (plain), 0, 200 - textLeft (plain), 24);
+    EXPECT_TRUE (sameImage (ticked.getClippedImage (right), plain.getClippedImage (right)));
+}
+
+// Labels of the framework's own windows (the standalone app's audio settings, a dialog) keep the
+// size they were made with, whatever the plug-in window's size makes the window's labels.
+TEST_F (GuiTest, LabelsOutsideThePluginWindowKeepTheirSize)
+{
+    Look look;
+    for (auto size : { 5.85f, 23.4f })
+    {
+        look.labelFontHeight = size;
+        juce::TopLevelWindow dialog ("Audio/MIDI Settings", false);
+        juce::Label label ({}, "Active output channels:");
+        label.setFont (compat::makePlainFont (15.0f));
+        dialog.addAndMakeVisible (label);
+        EXPECT_FLOAT_EQ (look.getLabelFont (label).getHeight(), 15.0f);
+        EXPECT_FLOAT_EQ (label.getFont().getHeight(), 15.0f);
+    }
 }
 
 // The "<" and ">" buttons are 34 x 33 at the default size: the short pill's three pieces must meet

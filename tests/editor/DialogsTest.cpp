@@ -1,6 +1,8 @@
 // The small dialogs answered from the keyboard: what takes the focus when one opens, what Enter
 // and Escape do, and a refused name coming back with its reason and the text as typed.
 
+#include "components/ControlKeys.h"
+#include "components/Look.h"
 #include "editor/Dialogs.h"
 #include "support/Gui.h"
 #include "support/OpenDialogs.h"
@@ -20,12 +22,6 @@ protected:
 
     static juce::AlertWindow* dialog() { return openDialogs::current(); }
 
-    // Where the focus goes as the dialog takes it on opening.
-    static juce::Component* firstFocus (juce::AlertWindow& window)
-    {
-        return window.createKeyboardFocusTraverser()->getDefaultComponent (&window);
-    }
-
     // A key as the dialog receives it from its window.
     static void press (juce::AlertWindow& window, int key)
     {
@@ -33,15 +29,51 @@ protected:
         gui::pump();
     }
 
+    static juce::Button* focusedButton (juce::AlertWindow& window)
+    {
+        for (auto* child : window.getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->hasKeyboardFocus (false))
+                return b;
+        return nullptr;
+    }
+
+    static juce::Button* buttonNamed (juce::AlertWindow& window, const juce::String& text)
+    {
+        for (auto* child : window.getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == text)
+                return b;
+        return nullptr;
+    }
+
+    // Pixels of the focus colour in a picture of a component.
+    static int focusPixels (juce::Component& c)
+    {
+        const auto picture = c.createComponentSnapshot (c.getLocalBounds());
+        int count = 0;
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+            {
+                const auto p = picture.getPixelAt (x, y);
+                const auto f = juce::Colour (Look::focusColour);
+                count += std::abs (p.getRed() - f.getRed()) < 12 && std::abs (p.getGreen() - f.getGreen()) < 12
+                                 && std::abs (p.getBlue() - f.getBlue()) < 12
+                             ? 1
+                             : 0;
+            }
+        return count;
+    }
+
     // What the dialog says, as screen readers get it.
     static juce::String message (juce::AlertWindow& window) { return openDialogs::text (window); }
 
     int yes = 0;
     juce::StringArray names;
+    Look look; // the plug-in's look, the default while a window is open, draws the dialogs
 };
 } // namespace
 
-// Delete and Replace cannot be undone: the focus, and Enter, are on Cancel; Escape cancels too.
+// Delete and Replace cannot be undone: nothing has the keyboard when they open, and Enter then
+// cancels, as Escape and Space do (Space presses nothing).
 TEST_F (DialogsTest, QuestionsDefaultToCancel)
 {
     for (int key : { (int) juce::KeyPress::returnKey, (int) juce::KeyPress::escapeKey })
@@ -50,11 +82,10 @@ TEST_F (DialogsTest, QuestionsDefaultToCancel)
         dialogs::ask ("Delete preset", "Delete \"X\"?", "Delete", [this] { ++yes; });
         auto* window = dialog();
         ASSERT_NE (window, nullptr);
+        EXPECT_EQ (focusedButton (*window), nullptr);
 
-        auto* cancel = dynamic_cast<juce::Button*> (firstFocus (*window));
-        ASSERT_NE (cancel, nullptr);
-        EXPECT_EQ (cancel->getButtonText(), "Cancel");
-
+        press (*window, juce::KeyPress::spaceKey);
+        ASSERT_EQ (dialog(), window);
         press (*window, key);
         EXPECT_EQ (dialog(), nullptr);
         EXPECT_EQ (yes, 0);
@@ -66,6 +97,60 @@ TEST_F (DialogsTest, QuestionsDefaultToCancel)
     ASSERT_NE (window, nullptr);
     openDialogs::click (*window, "Replace");
     EXPECT_EQ (yes, 1);
+}
+
+// Tab reaches every button, outlined while the keyboard is on it; Space or Enter press that one.
+TEST_F (DialogsTest, TabReachesEveryButtonAndSpaceOrEnterPressesIt)
+{
+    struct Case
+    {
+        juce::StringArray keys; // Tab, Shift+Tab, then the key that answers
+        int answer;             // 1: yes, 0: cancel
+    };
+    const Case cases[] = {
+        { { "tab", "space" }, 1 },         { { "tab", "return" }, 1 },     { { "tab", "tab", "space" }, 0 },
+        { { "tab", "tab", "return" }, 0 }, { { "backtab", "return" }, 0 }, { { "tab", "tab", "tab", "return" }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.keys.joinIntoString (" "));
+        int answered = 0;
+        dialogs::ask ("Delete preset", "Delete?", "Delete", [&answered] { ++answered; });
+        auto* window = dialog();
+        ASSERT_NE (window, nullptr);
+
+        for (const auto& key : c.keys)
+        {
+            if (key == "tab" || key == "backtab")
+            {
+                window->getPeer()->handleKeyPress (
+                    juce::KeyPress (juce::KeyPress::tabKey,
+                                    key == "tab" ? juce::ModifierKeys() : juce::ModifierKeys::shiftModifier, 0));
+                gui::pump();
+                auto* focused = focusedButton (*window);
+                ASSERT_NE (focused, nullptr);
+                EXPECT_TRUE (ControlKeys::showsFocus (*focused)) << focused->getButtonText();
+                continue;
+            }
+            press (*window, key == "space" ? juce::KeyPress::spaceKey : juce::KeyPress::returnKey);
+        }
+
+        EXPECT_EQ (dialog(), nullptr);
+        EXPECT_EQ (answered, c.answer);
+    }
+
+    // The outline is drawn: the focused button's picture has the focus colour in it.
+    dialogs::tell ("Cannot save", "The disk is full.");
+    auto* window = dialog();
+    ASSERT_NE (window, nullptr);
+    auto* ok = buttonNamed (*window, "OK");
+    const auto before = focusPixels (*ok);
+    window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+    gui::pump();
+    EXPECT_GT (focusPixels (*ok), before + 10);
+    press (*window, juce::KeyPress::spaceKey);
+    EXPECT_EQ (dialog(), nullptr);
 }
 
 // The name dialog: the focus in the field, the proposed name all selected; Enter confirms with the
@@ -83,7 +168,7 @@ TEST_F (DialogsTest, NameDialogConfirmsWithEnterAndCancelsWithEscape)
         ASSERT_NE (window, nullptr);
 
         auto* field = window->getTextEditor ("name");
-        ASSERT_EQ (firstFocus (*window), field);
+        ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), field);
         field->focusGained (juce::Component::focusChangedByTabKey); // as the framework delivers it
         EXPECT_EQ (field->getHighlightedText(), "Warm Hall");
 
@@ -114,7 +199,7 @@ TEST_F (DialogsTest, RefusedNameComesBackWithTheReason)
     EXPECT_TRUE (names.isEmpty());
     EXPECT_EQ (again->getTextEditorContents ("name"), ".hidden");
     EXPECT_TRUE (message (*again).contains ("cannot start with a dot")) << message (*again);
-    EXPECT_EQ (firstFocus (*again), again->getTextEditor ("name"));
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), again->getTextEditor ("name"));
 
     again->getTextEditor ("name")->setText ("Visible");
     press (*again, juce::KeyPress::returnKey);

@@ -71,17 +71,17 @@ protected:
 };
 } // namespace
 
-// The shortcuts work as soon as the window shows, and again after a click anywhere on it.
-TEST_F (KeyboardTest, TheWindowTakesTheFocusWhenItShowsAndWhenClicked)
+// In a host the window takes the keyboard when it is clicked, never by opening: until then the
+// host's keys stay the host's (Space for its transport). Keys the window does not use go back.
+TEST_F (KeyboardTest, TheWindowTakesTheKeyboardOnlyWhenClicked)
 {
-    EXPECT_FALSE (editor->hasKeyboardFocus (true));
     window->show();
-    EXPECT_EQ (focused(), editor.get());
+    EXPECT_FALSE (editor->hasKeyboardFocus (true));
+    EXPECT_FALSE (window->press (juce::KeyPress::spaceKey));
+    gui::pump();
+    EXPECT_FALSE (editor->hasKeyboardFocus (true));
 
-    EXPECT_TRUE (window->press (command ('b')));
-    EXPECT_EQ (h.processor.getComparison().active(), 'B');
-
-    // Focus elsewhere in the process (another plug-in's window, say), then a click on the background.
+    // A click on the background, with the focus elsewhere in the process (another plug-in's window).
     juce::Component elsewhere;
     gui::HeadlessWindow other (elsewhere);
     elsewhere.setWantsKeyboardFocus (true);
@@ -94,7 +94,16 @@ TEST_F (KeyboardTest, TheWindowTakesTheFocusWhenItShowsAndWhenClicked)
     window->click (*editor, background);
     EXPECT_EQ (focused(), editor.get());
     EXPECT_TRUE (window->press (command ('b')));
-    EXPECT_EQ (h.processor.getComparison().active(), 'A');
+    EXPECT_EQ (h.processor.getComparison().active(), 'B');
+
+    // Clicked, the window still leaves alone the keys it has no use for.
+    EXPECT_FALSE (window->press (juce::KeyPress::spaceKey));
+    EXPECT_FALSE (window->press (juce::KeyPress ('t')));
+    EXPECT_FALSE (window->press (command ('q')));
+
+    // A click on a control gives it the keyboard.
+    window->click (access->knob ("Mix"));
+    EXPECT_EQ (focused(), &access->knob ("Mix"));
 }
 
 // Tab from the window visits the controls in reading order, the band handles between the cut and
@@ -106,6 +115,7 @@ TEST_F (KeyboardTest, TabVisitsTheControlsInReadingOrder)
                                            "Drive",    "Random",  "Mix",   "eqOn",    "LowCut", "HighCut",  "pad",
                                            "BandGain", "bandOn",  "BandQ", "BandFreq" };
     window->show();
+    window->click (*editor, { 2, editor->getHeight() / 2 });
 
     for (const auto& name : readingOrder)
     {
@@ -176,6 +186,7 @@ TEST_F (KeyboardTest, PresetsOpensFromTheKeyboardAndClosesCleanly)
     if (! gui::hasScreen())
         GTEST_SKIP() << "the menu needs a screen";
     window->show();
+    window->click (*editor, { 2, editor->getHeight() / 2 });
     auto& presets = access->button ("presets");
     window->press (juce::KeyPress::tabKey);
     window->press (juce::KeyPress::tabKey);
@@ -223,6 +234,7 @@ TEST_F (KeyboardTest, BandHandlesAreSelectedAndMovedFromTheKeyboard)
     };
 
     window->show();
+    window->click (*editor, { 2, editor->getHeight() / 2 });
     auto& pad = access->pad();
     h.set ("Peak2Gain", -6.0f);
     editor->refreshControls();
@@ -277,4 +289,27 @@ TEST_F (KeyboardTest, BandHandlesAreSelectedAndMovedFromTheKeyboard)
     EXPECT_NEAR (access->knob ("BandGain").getValue(), h.get ("Peak2Gain"), 0.051);
     EXPECT_TRUE (window->press (command ('z')));
     EXPECT_FLOAT_EQ (h.get ("Peak2Gain"), gain);
+}
+
+// The window never grows past the work area of the screen it is on (with what its own window adds
+// around it), keeping 3:2; one opened larger shrinks to fit.
+TEST_F (KeyboardTest, TheWindowFitsTheScreen)
+{
+    if (! gui::hasScreen())
+        GTEST_SKIP() << "fitting a screen needs one";
+
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    h.processor.editorWidth = 1800;
+    h.processor.editorHeight = 1200;
+    auto large = std::make_unique<MorvaneProcessorEditor> (h.processor, h.processor.getTree());
+    gui::HeadlessWindow around (*large);
+    around.show();
+
+    const auto* limits = large->getConstrainer();
+    EXPECT_LE (limits->getMaximumWidth(), area.getWidth());
+    EXPECT_LE (limits->getMaximumHeight(), area.getHeight());
+    EXPECT_EQ (limits->getMaximumWidth() * 2, limits->getMaximumHeight() * 3);
+    EXPECT_LE (large->getWidth(), area.getWidth());
+    EXPECT_LE (large->getHeight(), area.getHeight());
+    EXPECT_EQ (large->getWidth() * 2, large->getHeight() * 3);
 }

@@ -341,3 +341,55 @@ TEST_F (PresetDialogsTest, RenameToANameInUseOffersToReplaceIt)
     EXPECT_EQ (dialog(), nullptr);
     EXPECT_FLOAT_EQ (delayIn ("Zed"), 250.0f);
 }
+
+// The menu marks the preset in effect, in its own section; a user preset named like a factory
+// preset says so in the caption.
+TEST_F (PresetMenuTest, MarksThePresetInEffectAndTellsAUserNamesakeApart)
+{
+    auto ticked = [this] {
+        juce::PopupMenu menu;
+        editor->fillPresetMenu (menu);
+        juce::StringArray marked;
+        juce::String section;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            if (it.getItem().isSectionHeader)
+                section = it.getItem().text;
+            else if (it.getItem().isTicked)
+                marked.add (section + ": " + it.getItem().text);
+        }
+        return marked;
+    };
+    EXPECT_TRUE (ticked().isEmpty());
+
+    const auto factory = processor.getProgramName (3);
+    processor.setCurrentProgram (3);
+    editor->refreshControls();
+    EXPECT_EQ (ticked(), juce::StringArray { "FACTORY: " + factory });
+    EXPECT_EQ (presetsButton (*editor)->getButtonText(), factory);
+
+    // The user's own preset of the same name.
+    const auto copy = presets::userFolder().getChildFile (factory + ".mrv");
+    juce::MemoryOutputStream bytes;
+    state::capture (processor.getTree()).writeToStream (bytes);
+    ASSERT_TRUE (copy.replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+    juce::PopupMenu menu;
+    editor->fillPresetMenu (menu);
+    int userId = 0;
+    bool inUser = false;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        inUser = it.getItem().isSectionHeader ? it.getItem().text == "USER" : inUser;
+        if (inUser && it.getItem().text == factory)
+            userId = it.getItem().itemID;
+    }
+    ASSERT_NE (userId, 0);
+    editor->makePresetMenuCallback() (userId);
+
+    EXPECT_EQ (ticked(), juce::StringArray { "USER: " + factory });
+    EXPECT_EQ (presetsButton (*editor)->getButtonText(), factory + " (user)");
+    setPlain (processor, "Delay", 777.0f);
+    editor->refreshControls();
+    EXPECT_EQ (presetsButton (*editor)->getButtonText(), factory + " (user) *");
+}

@@ -75,7 +75,7 @@ echo "--- the installed LV2 bundle's description"
 echo "--- the installed standalone app on JACK"
 click=$build/tests/host/morvane_click_echo
 if [[ -x $click ]]; then
-    "$here/../host/standalone_jack.sh" "$usr/bin/morvane" "$click" >/dev/null
+    JACK_FIRST_START_ONLY=1 "$here/../host/standalone_jack.sh" "$usr/bin/morvane" "$click" >/dev/null
     status=$?
     ((status == 0 || status == 77)) || fail "the installed standalone app does not play through JACK"
 fi

@@ -67,6 +67,12 @@ struct EditorAccess
     juce::Slider& noiseType() { return editor.noiseTypeSelector; }
     presets::PresetBrowser& browser() { return editor.browser; }
 
+    // What the equaliser display's menu is about, as a right-click on it would set it.
+    void padMenuTarget (XYPad::MenuTarget target) { editor.padMenuTarget = target; }
+
+    // The hidden selectors that carry the drive curve and noise bed.
+    juce::Slider& selector (const juce::String& name) { return name == "drive" ? driveType() : noiseType(); }
+
     // A key as the window's focused control receives it.
     bool press (juce::Component& control, int keyCode)
     {
