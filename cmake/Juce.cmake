@@ -8,6 +8,10 @@ else()
     set(MORVANE_SYSTEM_JUCE ON)
 endif()
 
+# The modules' code compiles once, into libraries of its own (Framework.cmake says why).
+include("${CMAKE_CURRENT_LIST_DIR}/Framework.cmake")
+morvane_take_module_sources()
+
 # Options applied wherever the JUCE modules are compiled.
 add_library(morvane_juce_options INTERFACE)
 target_compile_definitions(morvane_juce_options INTERFACE
