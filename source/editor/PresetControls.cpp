@@ -344,9 +344,9 @@ bool MorvaneProcessorEditor::isUserPresetWithFactoryName (const PresetInEffect::
     if (identity.kind != PresetInEffect::Kind::user)
         return false;
 
-    // The host's programs are the factory presets.
+    // The host's programs are the factory presets, beside the entry that stands for none of them.
     for (int i = 0; i < processor.getNumPrograms(); ++i)
-        if (processor.getProgramName (i) == identity.name)
+        if (processor.getProgramName (i) == identity.name && identity.name != HostPrograms::customName)
             return true;
 
     return false;
