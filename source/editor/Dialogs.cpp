@@ -50,13 +50,15 @@ public:
     // Where the keyboard goes when the dialog first has it (the name field); none: the dialog.
     juce::Component* firstFocus = nullptr;
 
-    // Under a window manager the dialog's window is given the keyboard only once it is on the
-    // screen, after it asked for it: pass it on then.
+    // Under a window manager the dialog's window is given the keyboard once it is on the screen,
+    // after it asked for it, and the framework then hands it to the dialog itself whether or not
+    // the field had it before (which depends on how fast the window manager answered): pass it on
+    // to the field each time, until the user has moved the keyboard.
     void focusGained (FocusChangeType cause) override
     {
         juce::AlertWindow::focusGained (cause);
-        if (auto* first = std::exchange (firstFocus, nullptr); first != nullptr && first->isShowing())
-            first->grabKeyboardFocus();
+        if (firstFocus != nullptr && ! userMovedFocus && firstFocus->isShowing())
+            firstFocus->grabKeyboardFocus();
     }
 
     bool keyPressed (const juce::KeyPress& key) override
@@ -115,6 +117,7 @@ private:
             if (stops[i]->hasKeyboardFocus (true))
                 current = i;
 
+        userMovedFocus = true;
         const auto n = stops.size();
         const auto next = current < 0 ? (direction > 0 ? 0 : n - 1) : (current + direction + n) % n;
         auto* stop = stops[next];
@@ -123,6 +126,7 @@ private:
     }
 
     const int enterResult, escapeResult;
+    bool userMovedFocus = false;
     juce::Array<juce::Component*> stops; // the name field, then the buttons left to right
 
     JUCE_DECLARE_NON_COPYABLE (Dialog)
@@ -137,8 +141,6 @@ void run (Dialog* window, std::function<void (int)> onResult, juce::Component* f
     window->setWantsKeyboardFocus (true);
     window->firstFocus = focus;
     (focus != nullptr ? focus : static_cast<juce::Component*> (window))->grabKeyboardFocus();
-    if (focus != nullptr && focus->hasKeyboardFocus (false))
-        window->firstFocus = nullptr;
 }
 } // namespace
 
