@@ -28,8 +28,9 @@ struct TempFolder
 {
     TempFolder()
     {
+        // Unique across the test processes ctest runs at once.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("morvane-presets", "", false);
+                     .getChildFile ("morvane-presets-" + juce::Uuid().toDashedString());
         folder.createDirectory();
     }
 

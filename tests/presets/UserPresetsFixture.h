@@ -15,8 +15,10 @@ struct DataHome
 {
     DataHome()
     {
+        // A name no other test process can take: ctest runs two at once, and two processes asking
+        // for the same free name at the same moment both get it.
         root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("morvane-xdg", "", false);
+                   .getChildFile ("morvane-xdg-" + juce::Uuid().toDashedString());
         root.createDirectory();
         previous = std::getenv ("XDG_DATA_HOME");
         setenv ("XDG_DATA_HOME", root.getFullPathName().toRawUTF8(), 1);

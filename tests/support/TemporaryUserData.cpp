@@ -11,8 +11,9 @@ struct TemporaryUserData
 {
     TemporaryUserData()
     {
+        // Unique across the test processes ctest runs at once.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("morvane-data", "", false);
+                     .getChildFile ("morvane-data-" + juce::Uuid().toDashedString());
         folder.createDirectory();
         setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
