@@ -98,9 +98,15 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace compat
 {
+// One waiting message, if there is one; false when none was.
+inline bool dispatchNextMessage()
+{
+    return juce::detail::dispatchNextMessageOnSystemQueue (true);
+}
+
 inline void dispatchPendingMessages()
 {
-    for (int i = 0; i < 10000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
+    for (int i = 0; i < 10000 && dispatchNextMessage(); ++i)
     {
     }
 }
@@ -113,9 +119,15 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace compat
 {
+// One waiting message, if there is one; false when none was.
+inline bool dispatchNextMessage()
+{
+    return juce::dispatchNextMessageOnSystemQueue (true);
+}
+
 inline void dispatchPendingMessages()
 {
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    for (int i = 0; i < 10000 && dispatchNextMessage(); ++i)
     {
     }
 }

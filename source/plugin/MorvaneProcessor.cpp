@@ -429,7 +429,7 @@ bool MorvaneProcessor::choosePreset (const juce::File& file, const juce::String&
 
 void MorvaneProcessor::reportAllValuesNextBlock (bool afterRestore) noexcept
 {
-    if (wrapperType == wrapperType_LV2 || (afterRestore && wrapperType == wrapperType_VST3))
+    if (afterRestore && wrapperType == wrapperType_VST3)
         valuesToReport.store (true, std::memory_order_release);
 }
 

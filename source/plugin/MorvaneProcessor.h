@@ -139,10 +139,8 @@ private:
     void tellHostProgram();
     void restartEngine();
 
-    // LV2 hosts learn parameter values only from the plug-in's messages, which the framework sends
-    // for values that change. After anything that may have set values the host has not seen (a
-    // new instance, a restore, a preset or program), the next block announces every value again;
-    // for VST3 hosts after a restore (setStateInformation says why).
+    // After a restore, the next block announces every value again to VST3 hosts
+    // (setStateInformation says why).
     void reportAllValuesNextBlock (bool afterRestore = false) noexcept;
     void reportValuesIfAsked() noexcept;
 
