@@ -31,7 +31,59 @@ juce::Rectangle<int> fitThreeByTwo (int width, int height)
     return { w, juce::roundToInt (w / 1.5) };
 }
 
-class Lv2Ui : private juce::AudioProcessorListener, private juce::ComponentListener
+// What the host embeds: any size the host gives it within the window's limits, with the editor at
+// the largest 3:2 size inside, centred. The editor's own resizing (its corner) resizes it too.
+class Holder : public juce::Component
+{
+public:
+    explicit Holder (juce::AudioProcessorEditor& editorToHold) : editor (editorToHold)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        constrainer.setSizeLimits (MorvaneProcessorEditor::minWidth, MorvaneProcessorEditor::minHeight,
+                                   MorvaneProcessorEditor::maxWidth, MorvaneProcessorEditor::maxHeight);
+        setSize (editor.getWidth(), editor.getHeight());
+    }
+
+    // Once on the desktop: the limits become the window's size hints, which hosts that embed X
+    // windows read as the smallest and largest size they may give.
+    void limitPeer()
+    {
+        if (auto* peer = getPeer())
+            peer->setConstrainer (&constrainer);
+    }
+
+    std::function<void (int, int)> onOwnResize;
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff161818)); }
+
+    void resized() override
+    {
+        const juce::ScopedValueSetter<bool> fitting (placing, true);
+        const auto fitted = fitThreeByTwo (getWidth(), getHeight());
+        editor.setBounds (fitted.withPosition (std::max (0, (getWidth() - fitted.getWidth()) / 2),
+                                               std::max (0, (getHeight() - fitted.getHeight()) / 2)));
+    }
+
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (placing || child != &editor || (editor.getWidth() == getWidth() && editor.getHeight() == getHeight()))
+            return;
+
+        // The editor resized itself (its corner, a saved size): the window follows, and so does
+        // the host.
+        setSize (editor.getWidth(), editor.getHeight());
+        if (onOwnResize)
+            onOwnResize (getWidth(), getHeight());
+    }
+
+private:
+    juce::AudioProcessorEditor& editor;
+    juce::ComponentBoundsConstrainer constrainer;
+    bool placing = false;
+};
+
+class Lv2Ui : private juce::AudioProcessorListener
 {
 public:
     Lv2Ui (Lv2Plugin& pluginToShow, LV2UI_Write_Function writeFunction, LV2UI_Controller hostController,
@@ -56,10 +108,14 @@ public:
         if (editor == nullptr)
             return;
 
-        editor->setOpaque (true);
-        editor->setVisible (true);
-        editor->addToDesktop (0, parentWindow);
-        editor->addComponentListener (this);
+        holder = std::make_unique<Holder> (*editor);
+        holder->onOwnResize = [this] (int width, int height) {
+            if (resize != nullptr)
+                resize->ui_resize (resize->handle, width, height);
+        };
+        holder->setVisible (true);
+        holder->addToDesktop (juce::ComponentPeer::windowIsResizable, parentWindow);
+        holder->limitPeer();
         processor.addListener (this);
 
         // A host that restored settings without their ports (a session from an older bundle) has
@@ -68,16 +124,19 @@ public:
             if (const auto value = plain (i); parameters[i] != nullptr && value != portSeen[(size_t) i])
                 tellHost (i, value);
 
-        reportSize();
+        // The window's size reaches the host through its size hints and its own size, not
+        // through the host's resize feature: hosts that embed X windows take a size given that
+        // way as the smallest they may give, and could never shrink the window again.
     }
 
     ~Lv2Ui() override
     {
         processor.removeListener (this);
 
+        holder.reset();
+
         if (editor != nullptr)
         {
-            editor->removeComponentListener (this);
             processor.editorBeingDeleted (editor.get());
             editor.reset();
         }
@@ -86,7 +145,7 @@ public:
     }
 
     bool hasWindow() const noexcept { return editor != nullptr; }
-    LV2UI_Widget widget() const { return editor != nullptr ? (LV2UI_Widget) editor->getWindowHandle() : nullptr; }
+    LV2UI_Widget widget() const { return holder != nullptr ? (LV2UI_Widget) holder->getWindowHandle() : nullptr; }
 
     // The host's value of a port, at the window's opening and whenever it changes. A value that
     // is new to the window and is not the echo of what the window wrote reaches the parameter
@@ -133,17 +192,15 @@ public:
 
     void idle() { messageLoop->deliverPending(); }
 
-    // The host's size for the window: the largest 3:2 size within it, centred (a box of another
-    // shape shows the whole window with a margin, never a cut-off one).
+    // The host's size for the window (the holder keeps the editor at 3:2 inside it).
     int hostResized (int width, int height)
     {
-        if (editor == nullptr || width <= 0 || height <= 0)
+        if (holder == nullptr || width <= 0 || height <= 0)
             return 1;
 
-        const auto fitted = fitThreeByTwo (width, height);
-        const juce::ScopedValueSetter<bool> fromHost (resizingForHost, true);
-        editor->setBounds (fitted.withPosition (std::max (0, (width - fitted.getWidth()) / 2),
-                                                std::max (0, (height - fitted.getHeight()) / 2)));
+        holder->setSize (
+            juce::jlimit ((int) MorvaneProcessorEditor::minWidth, (int) MorvaneProcessorEditor::maxWidth, width),
+            juce::jlimit ((int) MorvaneProcessorEditor::minHeight, (int) MorvaneProcessorEditor::maxHeight, height));
         return 0;
     }
 
@@ -194,18 +251,6 @@ private:
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
-    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
-    {
-        if (wasResized && ! resizingForHost)
-            reportSize();
-    }
-
-    void reportSize()
-    {
-        if (resize != nullptr && editor != nullptr)
-            resize->ui_resize (resize->handle, editor->getWidth(), editor->getHeight());
-    }
-
     juce::ScopedJuceInitialiser_GUI framework;
     juce::SharedResourcePointer<Lv2MessageLoop> messageLoop;
     Lv2Plugin& plugin;
@@ -216,6 +261,7 @@ private:
     const LV2UI_Touch* touch;
     juce::Array<juce::RangedAudioParameter*> parameters;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<Holder> holder;
 
     // Message thread only: the host's port values as the window last heard them, and what the
     // window wrote while its echo is awaited.
@@ -223,7 +269,6 @@ private:
     std::array<float, paramId::numParameters> written {};
     std::array<bool, paramId::numParameters> echoPending {};
     bool applyingHostValue = false;
-    bool resizingForHost = false;
 };
 
 LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
