@@ -5,6 +5,7 @@
 #include "support/ProcessorHarness.h"
 
 #include "LilvSession.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -128,12 +129,28 @@ float plainOf (const char* format, const juce::RangedAudioParameter& reference, 
 }
 
 // beforeBlock (blockStartSample) may change parameters between blocks.
-juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
-                                        double rate, int block, const std::function<void (int)>& beforeBlock = {})
+// The framework's LV2 hosting makes a new instance on every prepareToPlay, from the state of the
+// old one, ports included, and it writes values set since the last block into the ports only with
+// the next block: an empty block first hands them to the old instance, so the new one starts with
+// them.
+void prepareHosted (juce::AudioPluginInstance& plugin, double rate, int block)
 {
+    if (plugin.getPluginDescription().pluginFormatName == "LV2")
+    {
+        juce::AudioBuffer<float> none (2, 0);
+        juce::MidiBuffer midi;
+        plugin.processBlock (none, midi);
+    }
+
     plugin.enableAllBuses();
     plugin.setPlayConfigDetails (2, 2, rate, block);
     plugin.prepareToPlay (rate, block);
+}
+
+juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                        double rate, int block, const std::function<void (int)>& beforeBlock = {})
+{
+    prepareHosted (plugin, rate, block);
 
     juce::AudioBuffer<float> output (std::max (2, plugin.getTotalNumOutputChannels()), input.getNumSamples());
     output.clear();
@@ -725,58 +742,122 @@ TEST_P (HostedBundle, StartsFromSilenceEachTimeTheHostActivatesIt)
         EXPECT_LT (silence.getMagnitude (c, 0, length), 1.0e-6f) << "channel " << c; // -120 dB
 }
 
-// An LV2 host knows a parameter's value only from what the plug-in tells it on its notify output:
-// every value, after instantiation, after the host restores a project and after it applies a preset,
-// not only the values that changed (a host that reads 0 for the rest writes 0 back from its
-// automation lanes). Driven through lilv, as jalv and Ardour drive it.
-TEST (Lv2Host, LearnsEveryValueAfterInstantiationRestoreAndPreset)
+// An LV2 host knows a parameter's value from its control port, and keeps the ports with a project:
+// its controls hold the plug-in's own values on a new instance (the description's defaults are the
+// instance's), what it saved after a restore, and a preset's values after the preset, and what is
+// heard is what those values give. Driven through lilv, as jalv and Ardour drive it.
+TEST (Lv2Host, ItsControlsHoldThePluginsValuesAfterInstantiationRestoreAndPreset)
 {
-    MorvaneProcessor reference;
-    auto expectAnnounced = [&] (const LilvSession& session, const char* when) {
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    ProcessorHarness reference (rate, block);
+
+    auto expectControls = [&] (const LilvSession& session, const char* when) {
         SCOPED_TRACE (when);
-        EXPECT_EQ (session.announced.size(), (size_t) reference.getParameters().size());
-        for (auto* base : reference.getParameters())
+        for (auto* base : reference.processor.getParameters())
         {
             const auto& parameter = *dynamic_cast<juce::RangedAudioParameter*> (base);
-            const auto found = session.announced.find (parameter.paramID);
-            ASSERT_NE (found, session.announced.end()) << parameter.paramID;
-            EXPECT_NEAR (found->second, parameter.convertFrom0to1 (parameter.getValue()), 1.0e-3f) << parameter.paramID;
+            EXPECT_NEAR (session.control (parameter.paramID), parameter.convertFrom0to1 (parameter.getValue()), 1.0e-3f)
+                << parameter.paramID;
         }
     };
-    auto play = [] (LilvSession& session) {
-        auto audio = signals::silence (2, 512);
-        session.run (audio);
+    auto expectHeard = [&] (LilvSession& session, const char* when) {
+        SCOPED_TRACE (when);
+        session.activate();
+        reference.processor.restartFromSilence();
+        auto heard = signals::impulse (2, (int) rate, 0, 0.8f);
+        const auto wanted = reference.render (heard, block);
+        session.run (heard);
+        session.deactivate();
+        EXPECT_LT (largestDifference (heard, wanted), 1.0e-5f);
     };
 
-    LilvSession first (lv2Bundle(), MORVANE_LV2_URI, 48000.0, 256);
+    LilvSession first (lv2Bundle(), MORVANE_LV2_URI, rate, block);
     ASSERT_TRUE (first.loaded());
-    first.activate();
-    play (first);
-    expectAnnounced (first, "a new instance");
+    expectControls (first, "a new instance");
+    expectHeard (first, "a new instance");
 
     first.setParameter ("Delay", 375.0f);
     first.setParameter ("Feedback", 80.0f);
-    play (first);
+    first.setParameter ("Sync", 0.0f);
+    testParams::setPlain (reference.processor, "Delay", 375.0f);
+    testParams::setPlain (reference.processor, "Feedback", 80.0f);
+    testParams::setPlain (reference.processor, "Sync", 0.0f);
+    expectHeard (first, "values set by the host");
     const auto saved = first.save();
     ASSERT_NE (saved, nullptr);
 
-    LilvSession second (lv2Bundle(), MORVANE_LV2_URI, 48000.0, 256);
+    LilvSession second (lv2Bundle(), MORVANE_LV2_URI, rate, block);
     ASSERT_TRUE (second.loaded());
-    second.activate();
-    play (second);
-    second.announced.clear();
     second.restore (saved);
-    play (second);
-    testParams::setPlain (reference, "Delay", 375.0f);
-    testParams::setPlain (reference, "Feedback", 80.0f);
-    expectAnnounced (second, "a restored project");
+    expectControls (second, "a restored project");
+    expectHeard (second, "a restored project");
 
-    second.announced.clear();
     ASSERT_TRUE (second.applyPreset ("Tape Echo"));
-    play (second);
-    ASSERT_TRUE (presets::loadPreset (reference.getTree(),
+    ASSERT_TRUE (presets::loadPreset (reference.processor.getTree(),
                                       lv2Bundle().getChildFile ("Contents/Resources/Presets/05Tape Echo.mrv")));
-    expectAnnounced (second, "a preset");
+    expectControls (second, "a preset");
+    expectHeard (second, "a preset");
+}
+
+// Host automation of every port in every block costs the audio thread no allocation and no write(),
+// and no lock beyond the framework's own listener bookkeeping, which every parameter change takes
+// (measured on a processor whose parameters are set directly, as the same changes).
+TEST (Lv2Host, AutomatingEveryPortEveryBlockAllocatesNothing)
+{
+    LilvSession session (lv2Bundle(), MORVANE_LV2_URI, 48000.0, 256);
+    ASSERT_TRUE (session.loaded());
+    session.activate();
+
+    MorvaneProcessor reference;
+    juce::Random random (11);
+    allocations::Counts total;
+    bool armed = false;
+    session.beforeRun = [&] {
+        if (armed)
+            allocations::arm();
+    };
+    session.afterRun = [&] {
+        if (! armed)
+            return;
+        const auto counts = allocations::disarmAll();
+        total.allocations += counts.allocations;
+        total.locks += counts.locks;
+        total.writes += counts.writes;
+    };
+
+    auto audio = signals::noise (2, 256, 5, 0.3f);
+    for (int round = 0; round < 300; ++round)
+    {
+        for (auto* base : reference.getParameters())
+        {
+            const auto& parameter = *dynamic_cast<juce::RangedAudioParameter*> (base);
+            session.setParameter (parameter.paramID, parameter.convertFrom0to1 (random.nextFloat()));
+        }
+        armed = round >= 2; // the first rounds pay for what is made on first use
+        session.run (audio);
+    }
+
+    // The same changes made directly on a processor: the framework's share of locks.
+    ProcessorHarness direct (48000.0, 256);
+    long frameworkLocks = 0;
+    juce::MidiBuffer midi;
+    for (int round = 0; round < 300; ++round)
+    {
+        auto block = signals::noise (2, 256, 5, 0.3f);
+        const bool counted = round >= 2;
+        if (counted)
+            allocations::arm();
+        for (auto* base : direct.processor.getParameters())
+            base->setValueNotifyingHost (random.nextFloat());
+        direct.processor.processBlock (block, midi);
+        if (counted)
+            frameworkLocks += allocations::disarmAll().locks;
+    }
+
+    EXPECT_EQ (total.allocations, 0);
+    EXPECT_EQ (total.writes, 0);
+    EXPECT_LE (total.locks, frameworkLocks);
 }
 
 // clang-format off

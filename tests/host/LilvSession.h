@@ -81,8 +81,11 @@ public:
             // The plug-in writes its events into the space it is given, announced before each run.
             eventsOut->atom.type = map (LV2_ATOM__Chunk);
             eventsOut->atom.size = (uint32_t) (eventsOutSpace.size() * sizeof (eventsOutSpace[0]) - sizeof (LV2_Atom));
+            if (beforeRun)
+                beforeRun();
             lilv_instance_run (instance, (uint32_t) n);
-            readAnnouncements();
+            if (afterRun)
+                afterRun();
             startEvents();
 
             for (size_t c = 0; c < 2; ++c)
@@ -90,23 +93,21 @@ public:
         }
     }
 
-    // A parameter as a host sets it: a patch:Set message on the control input with the next run.
-    void setParameter (const juce::String& id, float plain)
+    // A parameter as a host sets it: its control port's value, read by the next run.
+    void setParameter (const juce::String& id, float plain) { controls[portIndex (id)] = plain; }
+
+    // The value the host holds for a parameter: its control port's.
+    float control (const juce::String& id) const { return controls[portIndex (id)]; }
+
+    uint32_t portIndex (const juce::String& symbol) const
     {
-        LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &frame, 0, map (LV2_PATCH__Set));
-        lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
-        lv2_atom_forge_urid (&forge, map (parameterUri (id).toRawUTF8()));
-        lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
-        lv2_atom_forge_float (&forge, plain);
-        lv2_atom_forge_pop (&forge, &frame);
+        const Node node { lilv_new_string (world.get(), symbol.toRawUTF8()) };
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, node.get());
+        return port != nullptr ? lilv_port_get_index (plugin, port) : (uint32_t) controls.size();
     }
 
-    // The plain values the plug-in has announced so far, by parameter ID; the latest one counts.
-    std::map<juce::String, float> announced;
-
-    juce::String parameterUri (const juce::String& id) const { return juce::String (pluginUri) + ":" + id; }
+    // Arms the caller's counter around the plug-in's own run only (the session's copies aside).
+    std::function<void()> beforeRun, afterRun;
 
     // The plug-in's state as a host saves it with a project, and that state restored.
     struct StateFree
@@ -124,7 +125,7 @@ public:
 
     void restore (const State& state)
     {
-        lilv_state_restore (state.get(), instance, nullptr, nullptr, 0, features.data());
+        lilv_state_restore (state.get(), instance, setPortValue, this, 0, features.data());
     }
 
     // Applies one of the bundle's presets, by its label, as hosts list and apply them.
@@ -158,38 +159,28 @@ public:
     }
 
 private:
-    static const void* portValue (const char*, void*, uint32_t* size, uint32_t* type)
+    // The ports' values go into a saved state and come back from it, as hosts keep them.
+    static const void* portValue (const char* symbol, void* self, uint32_t* size, uint32_t* type)
     {
-        *size = 0;
-        *type = 0;
-        return nullptr;
+        auto* session = static_cast<LilvSession*> (self);
+        const auto index = session->portIndex (symbol);
+        if (index >= session->controls.size() || ! session->isControlInput[index])
+        {
+            *size = 0;
+            *type = 0;
+            return nullptr;
+        }
+        *size = sizeof (float);
+        *type = session->map (LV2_ATOM__Float);
+        return &session->controls[index];
     }
 
-    // patch:Set messages on the notify output: the plug-in telling the host a parameter's value.
-    void readAnnouncements()
+    static void setPortValue (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
     {
-        const auto set = map (LV2_PATCH__Set), property = map (LV2_PATCH__property), value = map (LV2_PATCH__value);
-        const auto prefix = juce::String (pluginUri) + ":";
-
-        LV2_ATOM_SEQUENCE_FOREACH (eventsOut, event)
-        {
-            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-            if (event->body.type != map (LV2_ATOM__Object) || object->body.otype != set)
-                continue;
-
-            const LV2_Atom* key = nullptr;
-            const LV2_Atom* number = nullptr;
-            lv2_atom_object_get (object, property, &key, value, &number, 0);
-
-            if (key != nullptr && number != nullptr && key->type == map (LV2_ATOM__URID)
-                && number->type == map (LV2_ATOM__Float))
-            {
-                const auto uri = unmap (reinterpret_cast<const LV2_Atom_URID*> (key)->body);
-                if (uri.startsWith (prefix))
-                    announced[uri.fromFirstOccurrenceOf (prefix, false, false)] =
-                        reinterpret_cast<const LV2_Atom_Float*> (number)->body;
-            }
-        }
+        auto* session = static_cast<LilvSession*> (self);
+        const auto index = session->portIndex (symbol);
+        if (index < session->controls.size() && size == sizeof (float) && type == session->map (LV2_ATOM__Float))
+            session->controls[index] = *static_cast<const float*> (value);
     }
 
     void startEvents()
@@ -237,6 +228,7 @@ private:
         std::vector<float> defaults (ports);
         lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
         controls.resize (ports, 0.0f);
+        isControlInput.resize (ports, false);
         audioIn.reserve (ports);
         audioOut.reserve (ports);
         eventsInSpace.assign (1024, 0);
@@ -262,6 +254,7 @@ private:
             else if (lilv_port_is_a (plugin, port, controlClass.get()))
             {
                 controls[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
+                isControlInput[i] = input;
                 data = &controls[i];
             }
 
@@ -294,6 +287,7 @@ private:
     // Every buffer stays where it was connected.
     std::vector<std::vector<float>> audioIn, audioOut;
     std::vector<float> controls;
+    std::vector<bool> isControlInput;
     std::vector<uint64_t> eventsInSpace;
     LV2_Atom_Forge forge {};
     LV2_Atom_Forge_Frame eventsInFrame {};

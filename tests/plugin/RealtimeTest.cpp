@@ -190,12 +190,12 @@ TEST_F (GuiTest, AutomationCostsTheAudioThreadNothingWithAScreenReaderConnected)
     EXPECT_LE (open.locks, closed.locks);
 }
 
-// An LV2 host learns values only from the plug-in's messages, so after a new instance, a restore or
-// a preset every value is announced again, on the audio thread, where the framework's wrapper sends
-// them: that costs nothing host automation does not.
-TEST (Realtime, AnnouncingEveryValueToAnLv2HostAllocatesNothing)
+// After a restore, a VST3 host is told every value again, on the audio thread, where the
+// framework's wrapper passes changes on (setStateInformation says why): that costs nothing host
+// automation does not, and happens only after a restore.
+TEST (Realtime, AnnouncingEveryValueToAVst3HostAfterARestoreAllocatesNothing)
 {
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
     ProcessorHarness h (48000.0, 256);
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
@@ -219,15 +219,15 @@ TEST (Realtime, AnnouncingEveryValueToAnLv2HostAllocatesNothing)
     const auto first = block();
     EXPECT_EQ (first.allocations, 0);
     EXPECT_EQ (first.writes, 0);
-    EXPECT_EQ (announced.count, h.processor.getParameters().size()) << "a new instance";
-    block();
-    EXPECT_EQ (announced.count, h.processor.getParameters().size()) << "nothing new to tell";
+    EXPECT_EQ (announced.count, 0) << "a new instance";
 
     juce::MemoryBlock saved;
     h.processor.getStateInformation (saved);
     h.processor.setStateInformation (saved.getData(), (int) saved.getSize());
     announced.count = 0;
-    EXPECT_EQ (block().allocations, 0);
+    const auto afterRestore = block();
+    EXPECT_EQ (afterRestore.allocations, 0);
+    EXPECT_EQ (afterRestore.writes, 0);
     EXPECT_EQ (announced.count, h.processor.getParameters().size()) << "a restore";
 
     h.processor.removeListener (&announced);
