@@ -18,6 +18,7 @@ namespace accessibility
  X (dbus_connection_set_exit_on_disconnect)                                                                            \
  X (dbus_connection_read_write)                                                                                        \
  X (dbus_connection_dispatch)                                                                                          \
+ X (dbus_connection_get_dispatch_status)                                                                               \
  X (dbus_connection_send)                                                                                              \
  X (dbus_connection_has_messages_to_send)                                                                              \
  X (dbus_connection_add_filter)                                                                                        \
