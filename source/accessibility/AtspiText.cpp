@@ -14,6 +14,10 @@ namespace
 // character; every other kind is answered with the whole text (a name field holds one line).
 constexpr juce::uint32 charBoundary = 0, charGranularity = 0;
 
+// The longest text put into a field that sets no limit of its own: far more than a line holds,
+// far less than what overflows the framework's renderer (tens of millions of characters).
+constexpr int longestText = 4096;
+
 juce::String clippedText (juce::AccessibilityTextInterface& text, int start, int end)
 {
     const auto total = text.getTotalNumCharacters();
@@ -149,9 +153,19 @@ bool AtspiServer::editableText (DBusMessage* call, juce::AccessibilityHandler& h
     const auto replaceWith = [&] (const juce::String& contents) {
         if (t.isReadOnly())
             return false;
-        t.setText (contents);
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (&h.getComponent()))
+        {
+            // As typing or pasting over everything would: through the field's own length limit
+            // and character filter, which the framework's setText passes by.
+            editor->setHighlightedRegion ({ 0, editor->getTotalNumChars() });
+            editor->insertTextAtCaret (contents.substring (0, longestText));
+        }
+        else
+            t.setText (contents.substring (0, longestText));
         return true;
     };
+    // What a client sends is cut before it is joined to anything.
+    const auto bounded = [] (const juce::String& text) { return text.substring (0, longestText); };
     const auto clampedRange = [&] (int start, int end) {
         start = juce::jlimit (0, total, start);
         end = juce::jlimit (0, total, end);
@@ -160,11 +174,11 @@ bool AtspiServer::editableText (DBusMessage* call, juce::AccessibilityHandler& h
 
     bool done = false;
     if (member == "SetTextContents")
-        done = replaceWith (r.string());
+        done = replaceWith (bounded (r.string()));
     else if (member == "InsertText")
     {
         const auto position = juce::jlimit (0, total, r.int32());
-        const auto inserted = r.string();
+        const auto inserted = bounded (r.string());
         const auto length = r.int32();
         done = replaceWith (all.substring (0, position) + inserted.substring (0, juce::jmax (0, length))
                             + all.substring (position));
@@ -185,7 +199,7 @@ bool AtspiServer::editableText (DBusMessage* call, juce::AccessibilityHandler& h
     else if (member == "PasteText")
     {
         const auto position = juce::jlimit (0, total, r.int32());
-        done = replaceWith (all.substring (0, position) + juce::SystemClipboard::getTextFromClipboard()
+        done = replaceWith (all.substring (0, position) + bounded (juce::SystemClipboard::getTextFromClipboard())
                             + all.substring (position));
     }
     else

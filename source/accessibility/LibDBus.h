@@ -32,6 +32,7 @@ namespace accessibility
  X (dbus_message_get_path)                                                                                             \
  X (dbus_message_get_interface)                                                                                        \
  X (dbus_message_get_member)                                                                                           \
+ X (dbus_message_get_sender)                                                                                           \
  X (dbus_message_get_reply_serial)                                                                                     \
  X (dbus_message_get_no_reply)                                                                                         \
  X (dbus_message_iter_init)                                                                                            \
