@@ -72,7 +72,9 @@ bool AtspiServer::text (DBusMessage* call, juce::AccessibilityHandler& h, const 
     }
     else if (member == "GetTextBeforeOffset" || member == "GetTextAfterOffset")
     {
-        const auto offset = r.int32() + (member == "GetTextBeforeOffset" ? -1 : 1);
+        // In 64 bits: a client may ask before INT_MIN or after INT_MAX.
+        const auto asked = (juce::int64) r.int32() + (member == "GetTextBeforeOffset" ? -1 : 1);
+        const auto offset = (int) juce::jlimit<juce::int64> (-1, (juce::int64) total, asked);
         const auto kind = r.uint32();
         reply (call, [&] (MessageWriter& w) {
             if (kind == charBoundary)
@@ -96,10 +98,10 @@ bool AtspiServer::text (DBusMessage* call, juce::AccessibilityHandler& h, const 
         reply (call, [] (MessageWriter& w) { w.array ("{ss}", [] (MessageWriter&) {}); });
     else if (member == "GetCharacterExtents" || member == "GetRangeExtents")
     {
-        const auto start = r.int32();
-        const auto end = member == "GetCharacterExtents" ? start + 1 : r.int32();
+        const auto start = juce::jlimit (0, total, r.int32());
+        const auto end = juce::jlimit (0, total, member == "GetCharacterExtents" ? start + 1 : r.int32());
         const auto kind = r.uint32();
-        const auto range = juce::Range<int> (juce::jlimit (0, total, start), juce::jlimit (0, total, end));
+        const auto range = juce::Range<int> (juce::jmin (start, end), juce::jmax (start, end));
         const auto bounds = physical (t.getTextBounds (range).getBounds()) - originFor (h, kind);
         reply (call, [&] (MessageWriter& w) { writeRectangle (w, bounds); });
     }
@@ -108,7 +110,7 @@ bool AtspiServer::text (DBusMessage* call, juce::AccessibilityHandler& h, const 
         const auto x = r.int32();
         const auto y = r.int32();
         const auto kind = r.uint32();
-        const auto offset = t.getOffsetAtPoint (logicalPoint (juce::Point<int> (x, y) + originFor (h, kind)));
+        const auto offset = t.getOffsetAtPoint (logicalPoint (pointFrom (originFor (h, kind), x, y)));
         reply (call, [offset] (MessageWriter& w) { w.int32 (offset); });
     }
     else if (member == "GetNSelections")
