@@ -428,7 +428,7 @@ bool AtspiServer::component (DBusMessage* call, juce::AccessibilityHandler& h, c
         const auto x = r.int32();
         const auto y = r.int32();
         const auto kind = r.uint32();
-        const auto onScreenPoint = juce::Point<int> (x, y) + originFor (h, kind);
+        const auto onScreenPoint = pointFrom (originFor (h, kind), x, y);
         if (member == "Contains")
         {
             const auto inside = screenBounds (h).contains (onScreenPoint);

@@ -14,6 +14,10 @@ namespace
 // character; every other kind is answered with the whole text (a name field holds one line).
 constexpr juce::uint32 charBoundary = 0, charGranularity = 0;
 
+// The longest text put into a field that sets no limit of its own: far more than a line holds,
+// far less than what overflows the framework's renderer (tens of millions of characters).
+constexpr int longestText = 4096;
+
 juce::String clippedText (juce::AccessibilityTextInterface& text, int start, int end)
 {
     const auto total = text.getTotalNumCharacters();
@@ -68,7 +72,9 @@ bool AtspiServer::text (DBusMessage* call, juce::AccessibilityHandler& h, const 
     }
     else if (member == "GetTextBeforeOffset" || member == "GetTextAfterOffset")
     {
-        const auto offset = r.int32() + (member == "GetTextBeforeOffset" ? -1 : 1);
+        // In 64 bits: a client may ask before INT_MIN or after INT_MAX.
+        const auto asked = (juce::int64) r.int32() + (member == "GetTextBeforeOffset" ? -1 : 1);
+        const auto offset = (int) juce::jlimit<juce::int64> (-1, (juce::int64) total, asked);
         const auto kind = r.uint32();
         reply (call, [&] (MessageWriter& w) {
             if (kind == charBoundary)
@@ -92,10 +98,10 @@ bool AtspiServer::text (DBusMessage* call, juce::AccessibilityHandler& h, const 
         reply (call, [] (MessageWriter& w) { w.array ("{ss}", [] (MessageWriter&) {}); });
     else if (member == "GetCharacterExtents" || member == "GetRangeExtents")
     {
-        const auto start = r.int32();
-        const auto end = member == "GetCharacterExtents" ? start + 1 : r.int32();
+        const auto start = juce::jlimit (0, total, r.int32());
+        const auto end = juce::jlimit (0, total, member == "GetCharacterExtents" ? start + 1 : r.int32());
         const auto kind = r.uint32();
-        const auto range = juce::Range<int> (juce::jlimit (0, total, start), juce::jlimit (0, total, end));
+        const auto range = juce::Range<int> (juce::jmin (start, end), juce::jmax (start, end));
         const auto bounds = physical (t.getTextBounds (range).getBounds()) - originFor (h, kind);
         reply (call, [&] (MessageWriter& w) { writeRectangle (w, bounds); });
     }
@@ -104,7 +110,7 @@ bool AtspiServer::text (DBusMessage* call, juce::AccessibilityHandler& h, const 
         const auto x = r.int32();
         const auto y = r.int32();
         const auto kind = r.uint32();
-        const auto offset = t.getOffsetAtPoint (logicalPoint (juce::Point<int> (x, y) + originFor (h, kind)));
+        const auto offset = t.getOffsetAtPoint (logicalPoint (pointFrom (originFor (h, kind), x, y)));
         reply (call, [offset] (MessageWriter& w) { w.int32 (offset); });
     }
     else if (member == "GetNSelections")
@@ -149,9 +155,19 @@ bool AtspiServer::editableText (DBusMessage* call, juce::AccessibilityHandler& h
     const auto replaceWith = [&] (const juce::String& contents) {
         if (t.isReadOnly())
             return false;
-        t.setText (contents);
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (&h.getComponent()))
+        {
+            // As typing or pasting over everything would: through the field's own length limit
+            // and character filter, which the framework's setText passes by.
+            editor->setHighlightedRegion ({ 0, editor->getTotalNumChars() });
+            editor->insertTextAtCaret (contents.substring (0, longestText));
+        }
+        else
+            t.setText (contents.substring (0, longestText));
         return true;
     };
+    // What a client sends is cut before it is joined to anything.
+    const auto bounded = [] (const juce::String& text) { return text.substring (0, longestText); };
     const auto clampedRange = [&] (int start, int end) {
         start = juce::jlimit (0, total, start);
         end = juce::jlimit (0, total, end);
@@ -160,11 +176,11 @@ bool AtspiServer::editableText (DBusMessage* call, juce::AccessibilityHandler& h
 
     bool done = false;
     if (member == "SetTextContents")
-        done = replaceWith (r.string());
+        done = replaceWith (bounded (r.string()));
     else if (member == "InsertText")
     {
         const auto position = juce::jlimit (0, total, r.int32());
-        const auto inserted = r.string();
+        const auto inserted = bounded (r.string());
         const auto length = r.int32();
         done = replaceWith (all.substring (0, position) + inserted.substring (0, juce::jmax (0, length))
                             + all.substring (position));
@@ -185,7 +201,7 @@ bool AtspiServer::editableText (DBusMessage* call, juce::AccessibilityHandler& h
     else if (member == "PasteText")
     {
         const auto position = juce::jlimit (0, total, r.int32());
-        done = replaceWith (all.substring (0, position) + juce::SystemClipboard::getTextFromClipboard()
+        done = replaceWith (all.substring (0, position) + bounded (juce::SystemClipboard::getTextFromClipboard())
                             + all.substring (position));
     }
     else

@@ -57,7 +57,14 @@ std::unique_ptr<BusConnection> BusConnection::open (const LibDBus& lib, const ju
 BusConnection::BusConnection (const LibDBus& l, DBusConnection* c, int socket) : lib (l), connection (c), fd (socket)
 {
     lib.dbus_connection_add_filter (connection, &BusConnection::filter, this, nullptr);
-    juce::LinuxEventLoop::registerFdCallback (fd, [this] (int) { serve(); });
+
+    // The loop copies every callback due in one turn before running any, so an earlier one (the
+    // session bus turning accessibility off, say) may have deleted this connection by the time
+    // ours runs: it asks first.
+    juce::LinuxEventLoop::registerFdCallback (fd, [this, stillAlive = std::weak_ptr<bool> (alive)] (int) {
+        if (! stillAlive.expired())
+            serve();
+    });
 }
 
 BusConnection::~BusConnection()
@@ -79,7 +86,7 @@ void BusConnection::call (DBusMessage* message, ReplyHandler onReply)
     if (lib.dbus_connection_send (connection, message, &serial))
         awaited[serial] = std::move (onReply);
     lib.dbus_message_unref (message);
-    serve();
+    write();
 }
 
 void BusConnection::send (DBusMessage* message)
@@ -89,7 +96,26 @@ void BusConnection::send (DBusMessage* message)
 
     lib.dbus_connection_send (connection, message, nullptr);
     lib.dbus_message_unref (message);
-    serve();
+    write();
+}
+
+void BusConnection::write()
+{
+    // While dispatching, serve() writes once the handler in progress is done.
+    if (serving)
+    {
+        moreToServe = true;
+        return;
+    }
+
+    // Reading here only fills the library's queue: nothing is dispatched, and a hang-up found
+    // now is told from the loop. What was read has left the socket, so the loop would not wake
+    // for it: the timer serves it.
+    lib.dbus_connection_read_write (connection, 0);
+    if (lib.dbus_connection_get_dispatch_status (connection) != DBUS_DISPATCH_COMPLETE)
+        startTimer (1);
+    else if (lib.dbus_connection_has_messages_to_send (connection))
+        startTimer (5);
 }
 
 DBusHandlerResult BusConnection::filter (DBusConnection*, DBusMessage* message, void* self)
@@ -107,6 +133,7 @@ DBusHandlerResult BusConnection::handle (DBusMessage* message)
         if (found == awaited.end())
             return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
 
+        // Held here: the handler may delete this connection, and the map with it.
         auto onReply = std::move (found->second);
         awaited.erase (found);
         if (onReply)
@@ -120,12 +147,14 @@ DBusHandlerResult BusConnection::handle (DBusMessage* message)
         if (! closedReported && onClosed)
         {
             closedReported = true;
-            onClosed();
+            // A copy: the owner may delete this connection, and the function with it, from inside.
+            const auto closed = onClosed;
+            closed();
         }
         return DBUS_HANDLER_RESULT_HANDLED;
     }
 
-    if (onIncoming && onIncoming (message))
+    if (const auto incoming = onIncoming; incoming && incoming (message))
         return DBUS_HANDLER_RESULT_HANDLED;
 
     return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
@@ -145,6 +174,12 @@ void BusConnection::serve()
     const std::weak_ptr<bool> stillAlive = alive;
     serving = true;
 
+    // A bound on one turn, so that a client flooding us cannot hold the message thread: the rest
+    // waits for the next turn.
+    int handedOut = 0;
+    constexpr int mostInOneTurn = 256;
+    auto status = DBUS_DISPATCH_COMPLETE;
+
     do
     {
         moreToServe = false;
@@ -152,19 +187,21 @@ void BusConnection::serve()
         // A zero timeout: one pass over the socket, never a wait.
         lib.dbus_connection_read_write (connection, 0);
 
-        while (lib.dbus_connection_dispatch (connection) == DBUS_DISPATCH_DATA_REMAINS)
+        do
+        {
+            status = lib.dbus_connection_dispatch (connection);
             if (stillAlive.expired())
                 return;
-
-        if (stillAlive.expired())
-            return;
-    } while (moreToServe);
+        } while (status == DBUS_DISPATCH_DATA_REMAINS && ++handedOut < mostInOneTurn);
+    } while (moreToServe && handedOut < mostInOneTurn);
 
     serving = false;
 
     // The framework's loop watches for reading only (hosts offer no more): what the socket could
-    // not take at once is retried shortly.
-    if (lib.dbus_connection_has_messages_to_send (connection))
+    // not take at once is retried shortly, and what is still queued is handed out next turn.
+    if (status == DBUS_DISPATCH_DATA_REMAINS || moreToServe)
+        startTimer (1);
+    else if (lib.dbus_connection_has_messages_to_send (connection))
         startTimer (5);
     else
         stopTimer();

@@ -35,6 +35,13 @@ public:
     // Sends a reply or a signal. Takes the message.
     void send (DBusMessage* message);
 
+    // Neither call() nor send() ever hands out what arrived, nor reports the connection closed:
+    // that happens only from the event loop, so a caller in the middle of a walk over its own
+    // objects (the events' comparison) never has them deleted under it.
+
+    // The socket, for watching it from outside (tests).
+    int socket() const noexcept { return fd; }
+
     // Incoming method calls and signals; true when handled (an unhandled call gets the library's
     // "unknown method" error).
     std::function<bool (DBusMessage*)> onIncoming;
@@ -57,6 +64,10 @@ private:
     // Reads and writes what the socket allows without waiting, and hands out what arrived.
     void serve();
     void timerCallback() override { serve(); }
+
+    // Writes what the socket takes now, without handing anything out; whatever is left, to send or
+    // to hand out, is served from the loop shortly.
+    void write();
 
     DBusConnection* connection;
     int fd;

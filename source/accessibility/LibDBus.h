@@ -18,6 +18,7 @@ namespace accessibility
  X (dbus_connection_set_exit_on_disconnect)                                                                            \
  X (dbus_connection_read_write)                                                                                        \
  X (dbus_connection_dispatch)                                                                                          \
+ X (dbus_connection_get_dispatch_status)                                                                               \
  X (dbus_connection_send)                                                                                              \
  X (dbus_connection_has_messages_to_send)                                                                              \
  X (dbus_connection_add_filter)                                                                                        \
@@ -31,6 +32,7 @@ namespace accessibility
  X (dbus_message_get_path)                                                                                             \
  X (dbus_message_get_interface)                                                                                        \
  X (dbus_message_get_member)                                                                                           \
+ X (dbus_message_get_sender)                                                                                           \
  X (dbus_message_get_reply_serial)                                                                                     \
  X (dbus_message_get_no_reply)                                                                                         \
  X (dbus_message_iter_init)                                                                                            \

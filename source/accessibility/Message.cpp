@@ -1,4 +1,5 @@
 #include "accessibility/Message.h"
+#include "compat/ValidText.h"
 
 namespace accessibility
 {
@@ -17,9 +18,16 @@ MessageWriter& MessageWriter::basic (int type, const void* value)
 
 MessageWriter& MessageWriter::string (const juce::String& text)
 {
-    // D-Bus refuses strings that are not valid UTF-8; the framework's are.
+    // libdbus aborts the whole process on a string that is not UTF-8, and the framework's strings
+    // keep whatever bytes they were made from (a file name from an old archive in Latin-1): each
+    // byte that is not part of a character goes as U+FFFD. Bounded too, as no reader needs more.
     const char* utf8 = text.toRawUTF8();
-    return basic (DBUS_TYPE_STRING, &utf8);
+    if (compat::isValidText (utf8, longestString))
+        return basic (DBUS_TYPE_STRING, &utf8);
+
+    const auto valid = compat::validBytes (utf8, longestString);
+    const char* fixed = valid.c_str();
+    return basic (DBUS_TYPE_STRING, &fixed);
 }
 
 MessageWriter& MessageWriter::objectPath (const juce::String& path)

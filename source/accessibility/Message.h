@@ -22,6 +22,10 @@ class MessageWriter
 public:
     MessageWriter (const LibDBus&, DBusMessage*);
 
+    // The most bytes one string argument carries; a longer text is cut at a character.
+    static constexpr size_t longestString = 1u << 16;
+
+    // Always valid UTF-8, whatever the text holds.
     MessageWriter& string (const juce::String&);
     MessageWriter& objectPath (const juce::String&);
     MessageWriter& int32 (int);

@@ -48,7 +48,9 @@ juce::AccessibilityHandler* ObjectTable::find (const juce::String& path) const
         return nullptr;
 
     const auto tail = path.substring ((int) strlen (atspi::accessiblePrefix));
-    if (! tail.containsOnly ("0123456789") || tail.isEmpty())
+    // Only the form pathOf() writes: "0001" or a number past an int would otherwise read as
+    // another object's.
+    if (tail.isEmpty() || ! tail.containsOnly ("0123456789") || tail[0] == '0' || tail.length() > 9)
         return nullptr;
 
     const auto found = entries.find (tail.getIntValue());

@@ -30,6 +30,13 @@ juce::Point<int> originFor (const juce::AccessibilityHandler& handler, juce::uin
     return {};
 }
 
+juce::Point<int> pointFrom (juce::Point<int> origin, int x, int y)
+{
+    constexpr juce::int64 farthest = 1 << 24;
+    const auto within = [] (juce::int64 v) { return (int) juce::jlimit (-farthest, farthest, v); };
+    return { within ((juce::int64) origin.x + x), within ((juce::int64) origin.y + y) };
+}
+
 void writeRectangle (MessageWriter& w, juce::Rectangle<int> r)
 {
     w.int32 (r.getX()).int32 (r.getY()).int32 (r.getWidth()).int32 (r.getHeight());

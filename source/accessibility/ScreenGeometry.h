@@ -23,6 +23,10 @@ juce::Rectangle<int> screenBounds (const juce::AccessibilityHandler&);
 // The origin that a coordinate kind measures from, in screen pixels.
 juce::Point<int> originFor (const juce::AccessibilityHandler&, juce::uint32 kind);
 
+// A point that a client gives, measured from an origin, in screen pixels: added without overflow
+// and kept within a range no screen reaches, whatever the client sent.
+juce::Point<int> pointFrom (juce::Point<int> origin, int x, int y);
+
 // x, y, width and height as four 32-bit integers.
 void writeRectangle (MessageWriter&, juce::Rectangle<int>);
 } // namespace accessibility::geometry

@@ -35,14 +35,14 @@ public:
         };
         session->onIncoming = [this] (DBusMessage* m) { return statusSignal (m); };
         session->onNamed = [this] {
-            // Hear of the switch being turned while we run, then ask where it stands now.
-            callBus ("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch",
-                     [] (MessageWriter& w) {
-                         w.string ("type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
-                                   "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'");
-                     },
-                     {});
-            askStatus();
+            // Hear of the switch being turned while we run, and of the accessibility bus's service
+            // coming and going (a new launcher has a new bus and may say nothing of the switch),
+            // then ask who keeps the switch and where it stands now.
+            addMatch ("type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
+                      "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'");
+            addMatch ("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                      "member='NameOwnerChanged',arg0='org.a11y.Bus'");
+            askOwner();
         };
     }
 
@@ -55,6 +55,9 @@ public:
     std::unique_ptr<AtspiServer> server;
     std::unique_ptr<EventSource> events;
     bool enabled = false, screenReader = false, registered = false;
+
+    // The unique name of the connection that owns org.a11y.Bus: only its signals turn the switch.
+    juce::String statusOwner;
 
 private:
     // Where the session bus listens: what the session says, or else the socket a per-user bus
@@ -86,6 +89,40 @@ private:
             arguments (w);
         }
         on->call (message, std::move (onReply));
+    }
+
+    void addMatch (const char* rule)
+    {
+        callBus ("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch",
+                 [rule] (MessageWriter& w) { w.string (rule); }, {});
+    }
+
+    void askOwner()
+    {
+        callBus (
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+            [] (MessageWriter& w) { w.string (statusName); },
+            [this] (DBusMessage* reply) {
+                if (reply == nullptr)
+                    return; // no accessibility bus yet: its owner's arrival is told
+                MessageReader r (lib, reply);
+                const auto owner = r.string();
+                if (r.ok)
+                    ownerChanged (owner);
+            });
+    }
+
+    // A new keeper of the switch is a new accessibility bus, at a new address: what was served on
+    // the old one has gone with it, and the switch is asked again.
+    void ownerChanged (const juce::String& owner)
+    {
+        if (owner == statusOwner)
+            return;
+        statusOwner = owner;
+        stopServing();
+        enabled = screenReader = false;
+        if (owner.isNotEmpty())
+            askStatus();
     }
 
     void askStatus()
@@ -122,10 +159,30 @@ private:
 
     bool statusSignal (DBusMessage* message)
     {
-        if (lib.dbus_message_get_type (message) != DBUS_MESSAGE_TYPE_SIGNAL
-            || juce::String (lib.dbus_message_get_member (message)) != "PropertiesChanged"
-            || juce::String (lib.dbus_message_get_path (message)) != statusPath)
+        if (lib.dbus_message_get_type (message) != DBUS_MESSAGE_TYPE_SIGNAL)
             return false;
+
+        const juce::String member (lib.dbus_message_get_member (message));
+        const juce::String sender (lib.dbus_message_get_sender (message));
+
+        if (member == "NameOwnerChanged" && sender == "org.freedesktop.DBus")
+        {
+            MessageReader r (lib, message);
+            const auto name = r.string();
+            r.string(); // the old owner
+            const auto owner = r.string();
+            if (r.ok && name == statusName)
+                ownerChanged (owner);
+            return true;
+        }
+
+        if (member != "PropertiesChanged" || juce::String (lib.dbus_message_get_path (message)) != statusPath)
+            return false;
+
+        // A signal sent to us directly passes the match rule whoever sends it: any client of the
+        // session bus could otherwise take the window away from the screen reader.
+        if (statusOwner.isEmpty() || sender != statusOwner)
+            return true;
 
         MessageReader r (lib, message);
         if (r.string() == statusInterface)

@@ -1,6 +1,7 @@
 #include "editor/Dialogs.h"
 
 #include "components/ControlKeys.h"
+#include "presets/UserPresets.h"
 
 namespace dialogs
 {
@@ -43,6 +44,9 @@ public:
         addTextEditor ("name", initial);
         auto* field = getTextEditor ("name");
         field->setTitle ("Name");
+        // The names it asks for are preset names: no more than one can hold can be typed, pasted
+        // or set through a screen reader (an unbounded text overflows the renderer).
+        field->setInputRestrictions (presets::maxNameLength);
         stops.insert (0, field);
         return *field;
     }

@@ -51,29 +51,24 @@ void PresetInEffect::forget()
 
 PresetInEffect::Identity PresetInEffect::get() const
 {
+    // All of it under the lock that set() holds: read apart, a host thread's set() between the
+    // values and the name made a torn identity that an undo step or an A/B slot then kept.
     Identity identity;
-
-    {
-        const juce::SpinLock::ScopedLockType hold (nameLock);
-        identity.name = name;
-        identity.kind = (Kind) kind.load();
-    }
-
+    const juce::SpinLock::ScopedLockType hold (nameLock);
+    identity.name = name;
+    identity.kind = (Kind) kind.load();
     for (size_t i = 0; i < reference.size(); ++i)
         identity.reference[i] = reference[i].load (std::memory_order_relaxed);
-
     identity.edited = edited.load();
     return identity;
 }
 
 void PresetInEffect::set (const Identity& identity)
 {
+    const juce::SpinLock::ScopedLockType hold (nameLock);
     for (size_t i = 0; i < reference.size(); ++i)
         reference[i].store (identity.reference[i], std::memory_order_relaxed);
-
     edited.store (identity.edited);
-
-    const juce::SpinLock::ScopedLockType hold (nameLock);
     name = identity.names() ? identity.name : juce::String();
     kind.store ((int) identity.kind);
 }

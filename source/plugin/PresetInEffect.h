@@ -75,6 +75,6 @@ private:
     std::atomic<bool> edited { false };
     std::atomic<int> kind { (int) Kind::none };
 
-    juce::SpinLock nameLock; // never taken on the audio thread
+    juce::SpinLock nameLock; // the whole identity; never taken on the audio thread
     juce::String name;
 };

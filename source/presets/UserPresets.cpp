@@ -1,5 +1,7 @@
 #include "presets/UserPresets.h"
 
+#include "compat/ValidText.h"
+
 #include "state/StateReader.h"
 #include "presets/AtomicWrite.h"
 #include "presets/PresetLibrary.h"
@@ -121,7 +123,18 @@ juce::String nameProblem (const juce::String& name)
 
 juce::String userDisplayName (const juce::File& file)
 {
-    return file.getFileNameWithoutExtension();
+    // The file system allows any bytes but "/" and zero: what is not a character, or is a control
+    // character, shows as U+FFFD, and a name longer than a preset name can be is cut.
+    // Made valid before the extension comes off: the framework counts characters in malformed
+    // bytes its own way, and would cut "Caf\xe9.mrv" in the wrong place.
+    const auto whole = compat::validText (file.getFileName(), maxNameBytes * 2);
+    const auto dot = whole.lastIndexOfChar ('.');
+    const auto name = dot > 0 ? whole.substring (0, dot) : whole;
+    juce::String shown;
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        shown += (*p < 0x20 || (*p >= 0x7f && *p < 0xa0)) ? (juce::juce_wchar) 0xfffd : *p;
+    return shown.length() > maxNameLength ? shown.substring (0, maxNameLength - 1) + juce::String::charToString (0x2026)
+                                          : shown;
 }
 
 juce::File exportDestination (const juce::File& chosen)
@@ -280,7 +293,10 @@ juce::Result UserPresetStore::importFile (const juce::File& source, bool replace
     if (! state::readTree (bytes.getData(), bytes.getSize()).isValid())
         return juce::Result::fail (source.getFileName() + ": " + noDocument);
 
-    return save (source.getFileNameWithoutExtension(), bytes, replace);
+    // Saved under the name it shows as: valid UTF-8, whatever bytes the file's name had.
+    const auto whole = compat::validText (source.getFileName());
+    const auto dot = whole.lastIndexOfChar ('.');
+    return save (dot > 0 ? whole.substring (0, dot) : whole, bytes, replace);
 }
 
 bool UserPresetStore::exists (const juce::Result& result)

@@ -69,6 +69,15 @@ TEST_F (ObjectTableTest, PathsNameTheSameHandlerUntilItsComponentGoes)
                                "/org/a11y/atspi/accessible/99999", "/org/a11y/atspi/accessible/root" })
         EXPECT_EQ (table.find (wrong), nullptr) << wrong;
 
+    // Only the form the table writes names the object: no leading zeros, nothing that wraps round
+    // past an int to the same number.
+    const auto number = path.fromLastOccurrenceOf ("/", false, false).getLargeIntValue();
+    for (const auto& alias : { "/org/a11y/atspi/accessible/0" + juce::String (number),
+                               "/org/a11y/atspi/accessible/" + juce::String (number + (1ll << 32)) })
+        EXPECT_EQ (table.find (alias), nullptr) << alias;
+    for (const auto* wrong : { "/org/a11y/atspi/accessible/0" })
+        EXPECT_EQ (table.find (wrong), nullptr) << wrong;
+
     // A control that has gone is found no more, before and after the table forgets it.
     auto extra = std::make_unique<juce::Slider>();
     window.addAndMakeVisible (*extra);

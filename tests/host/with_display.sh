@@ -5,6 +5,8 @@
 # reset when the client that made them leaves).
 # Usage: with_display.sh COMMAND [ARGS...]
 set -euo pipefail
+# Tests that skip without a display fail instead when they find none here.
+export MORVANE_DISPLAY_REQUIRED=1
 exec xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" bash -c '
     for atom in WM_STATE WM_CHANGE_STATE WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING \
                 _NET_WM_STATE _NET_WM_STATE_HIDDEN _NET_WM_STATE_FULLSCREEN _NET_WM_WINDOW_TYPE \

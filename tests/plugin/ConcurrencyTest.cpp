@@ -127,6 +127,39 @@ TEST (Concurrency, InstancesComeAndGoWhileOthersPlayAndAutomate)
 
 // A host saves and restores the state (the waiting A/B setting with it) from a thread of its own
 // while the window switches and copies A and B: no race, and what is saved stays readable.
+// The identity of the preset in effect is read whole: a host thread naming another preset while
+// the window reads it never gives a name with the other preset's values.
+TEST (Concurrency, ThePresetInEffectIsReadWhole)
+{
+    ProcessorHarness h (48000.0, 256);
+    auto& preset = h.processor.getPreset();
+    PresetInEffect::Identity a, b;
+    a.name = "A";
+    a.kind = b.kind = PresetInEffect::Kind::user;
+    a.reference.fill (0.25f);
+    b.name = "B";
+    b.reference.fill (0.75f);
+    preset.set (a);
+
+    std::atomic<int> torn { 0 };
+    allAtOnce (2, [&] (int t) {
+        for (int round = 0; round < 2000; ++round)
+        {
+            if (t == 0)
+                preset.set (round % 2 == 0 ? b : a);
+            else
+            {
+                const auto seen = preset.get();
+                const auto expected = seen.name == "A" ? 0.25f : 0.75f;
+                for (auto v : seen.reference)
+                    if (v != expected)
+                        ++torn;
+            }
+        }
+    });
+    EXPECT_EQ (torn.load(), 0);
+}
+
 TEST (Concurrency, HostSavesAndRestoresWhileTheWindowWorksAB)
 {
     ProcessorHarness h (48000.0, 256);

@@ -6,6 +6,7 @@
 #include "presets/PresetBrowser.h"
 #include "presets/UserPresets.h"
 #include "presets/UserPresetsFixture.h"
+#include "compat/ValidText.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,47 @@ TEST (UserPresets, HostileFilesAreSkippedAndCounted)
     EXPECT_EQ (listing.files[0].getFileName(), "Good.mrv");
     EXPECT_EQ (listing.skipped, 6);
     EXPECT_EQ (presets::buildPresetMenu ({}, listing, 900, 600).skippedNote, "6 files skipped (not a readable preset)");
+}
+
+// A file name is any bytes: one from an old archive in Latin-1, with a control character, or
+// longer than a preset name shows as a name that a screen reader or the caption can take (valid
+// UTF-8, no control characters, at most a name's length), and is still chosen by its file.
+TEST (UserPresets, FileNamesThatAreNoNamesShowAsValidNames)
+{
+    DataHome home;
+    presets::UserPresetStore store;
+    ASSERT_TRUE (store.save ("Good", documentSetting ("Delay", 100.0), false).wasOk());
+    const auto folder = home.presets();
+    const auto good = folder.getChildFile ("Good.mrv");
+
+    const struct
+    {
+        std::string fileName;
+        juce::String shown;
+    } cases[] = {
+        { "Caf\xe9.mrv", juce::String::fromUTF8 ("Caf\xef\xbf\xbd") },
+        { "Tab\there.mrv", juce::String::fromUTF8 ("Tab\xef\xbf\xbdhere") },
+        { std::string (100, 'L') + ".mrv",
+          juce::String::repeatedString ("L", presets::maxNameLength - 1) + juce::String::fromUTF8 ("\xe2\x80\xa6") },
+    };
+    for (const auto& c : cases)
+    {
+        const auto path = folder.getFullPathName().toStdString() + "/" + c.fileName;
+        ASSERT_TRUE (good.copyFileTo (juce::File (juce::String (juce::CharPointer_UTF8 (path.c_str())))));
+    }
+
+    const auto listing = store.scan();
+    ASSERT_EQ (listing.files.size(), 4);
+    juce::StringArray shown;
+    for (const auto& file : listing.files)
+    {
+        const auto name = presets::userDisplayName (file);
+        EXPECT_TRUE (compat::isValidText (name.toRawUTF8(), 1000)) << file.getFullPathName();
+        EXPECT_LE (name.length(), presets::maxNameLength);
+        shown.add (name);
+    }
+    for (const auto& c : cases)
+        EXPECT_TRUE (shown.contains (c.shown)) << c.fileName << " shows as one of: " << shown.joinIntoString ("|");
 }
 
 // The menu lists the user's presets under "USER" after the factory list, IDs running on, and the

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 // Tests that build, draw and click components without a display.
 class GuiTest : public ::testing::Test
 {
@@ -25,7 +27,12 @@ inline void pump()
 // skip (tests/CMakeLists.txt runs them again on a virtual display).
 inline bool hasScreen()
 {
-    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+    const auto has = ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+    // On the virtual display that is there for them (tests/host/with_display.sh), a test that finds
+    // none must fail rather than pass as skipped.
+    if (! has && std::getenv ("MORVANE_DISPLAY_REQUIRED") != nullptr)
+        ADD_FAILURE() << "no display, although this run is on one";
+    return has;
 }
 
 // A left-button mouse event at a position in the component, as the framework would send it.
