@@ -356,7 +356,9 @@ int main (int argc, char* argv[])
     plugin += "\tlv2:port\n" + describePorts (processor) + "\n";
     plugin += "<" + u + lv2ports::uiSuffix + ">\n\ta ui:X11UI ;\n";
     plugin += "\tlv2:requiredFeature ui:parent , urid:map , <http://lv2plug.in/ns/ext/instance-access> ;\n";
-    plugin += "\tlv2:optionalFeature ui:resize , ui:touch ;\n";
+    // The idle interface is extension data; lv2lint and the UI extension also want it named as a
+    // feature, which hosts that have no such feature may ignore: optional, never required.
+    plugin += "\tlv2:optionalFeature ui:resize , ui:touch , ui:idleInterface ;\n";
     plugin += "\tlv2:extensionData ui:idleInterface , ui:resize .\n\n";
     // Older bundles' presets and sessions name a factory preset by its program index in the state.
     plugin += "<" + u + lv2ports::programSuffix
