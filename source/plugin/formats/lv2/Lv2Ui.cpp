@@ -5,8 +5,6 @@
 #include "Lv2Plugin.h"
 #include "X11Preparation.h"
 
-#include "editor/MorvaneProcessorEditor.h"
-
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
@@ -23,25 +21,40 @@ const LV2_Feature* findFeature (const LV2_Feature* const* features, const char* 
     return nullptr;
 }
 
-// The largest 3:2 size within a box, within the window's limits.
-juce::Rectangle<int> fitThreeByTwo (int width, int height)
+// The window's own limits, as its editor declares them.
+struct Limits
 {
-    using Editor = MorvaneProcessorEditor;
-    const auto w = juce::jlimit ((int) Editor::minWidth, (int) Editor::maxWidth, std::min (width, height * 3 / 2));
-    return { w, juce::roundToInt (w / 1.5) };
-}
+    int minWidth = 450, minHeight = 300, maxWidth = 1800, maxHeight = 1200;
+
+    explicit Limits (juce::AudioProcessorEditor& editor)
+    {
+        if (auto* constrainer = editor.getConstrainer())
+        {
+            minWidth = constrainer->getMinimumWidth();
+            minHeight = constrainer->getMinimumHeight();
+            maxWidth = constrainer->getMaximumWidth();
+            maxHeight = constrainer->getMaximumHeight();
+        }
+    }
+
+    // The largest 3:2 size within a box, within the limits.
+    juce::Rectangle<int> fitThreeByTwo (int width, int height) const
+    {
+        const auto w = juce::jlimit (minWidth, maxWidth, std::min (width, height * 3 / 2));
+        return { w, juce::roundToInt (w / 1.5) };
+    }
+};
 
 // What the host embeds: any size the host gives it within the window's limits, with the editor at
 // the largest 3:2 size inside, centred. The editor's own resizing (its corner) resizes it too.
 class Holder : public juce::Component
 {
 public:
-    explicit Holder (juce::AudioProcessorEditor& editorToHold) : editor (editorToHold)
+    explicit Holder (juce::AudioProcessorEditor& editorToHold) : editor (editorToHold), limits (editorToHold)
     {
         setOpaque (true);
         addAndMakeVisible (editor);
-        constrainer.setSizeLimits (MorvaneProcessorEditor::minWidth, MorvaneProcessorEditor::minHeight,
-                                   MorvaneProcessorEditor::maxWidth, MorvaneProcessorEditor::maxHeight);
+        constrainer.setSizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
         setSize (editor.getWidth(), editor.getHeight());
     }
 
@@ -55,12 +68,18 @@ public:
 
     std::function<void (int, int)> onOwnResize;
 
+    void setSizeWithinLimits (int width, int height)
+    {
+        setSize (juce::jlimit (limits.minWidth, limits.maxWidth, width),
+                 juce::jlimit (limits.minHeight, limits.maxHeight, height));
+    }
+
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff161818)); }
 
     void resized() override
     {
         const juce::ScopedValueSetter<bool> fitting (placing, true);
-        const auto fitted = fitThreeByTwo (getWidth(), getHeight());
+        const auto fitted = limits.fitThreeByTwo (getWidth(), getHeight());
         editor.setBounds (fitted.withPosition (std::max (0, (getWidth() - fitted.getWidth()) / 2),
                                                std::max (0, (getHeight() - fitted.getHeight()) / 2)));
     }
@@ -79,6 +98,7 @@ public:
 
 private:
     juce::AudioProcessorEditor& editor;
+    const Limits limits;
     juce::ComponentBoundsConstrainer constrainer;
     bool placing = false;
 };
@@ -198,9 +218,7 @@ public:
         if (holder == nullptr || width <= 0 || height <= 0)
             return 1;
 
-        holder->setSize (
-            juce::jlimit ((int) MorvaneProcessorEditor::minWidth, (int) MorvaneProcessorEditor::maxWidth, width),
-            juce::jlimit ((int) MorvaneProcessorEditor::minHeight, (int) MorvaneProcessorEditor::maxHeight, height));
+        holder->setSizeWithinLimits (width, height);
         return 0;
     }
 
