@@ -266,6 +266,11 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
     const bool delayRuns = delayStage.beginBlock (work, ! off);
     if (delayRuns)
     {
+        // Back from a rest the line is empty; the bands must not ring with what came before either.
+        if (std::exchange (delayStageRested, false))
+            for (auto& band : bands)
+                band.clearState();
+
         mainMixer.pushDrySamples (work);
 
         DelayLoop::Settings settings;
@@ -291,7 +296,11 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
     }
 
     if (! delayRuns)
+    {
         analyserFeed.push (work, mainInputChannels);
+        delayLoop.rest (n);
+        delayStageRested = true;
+    }
 
     if (outputStage.beginBlock (work, ! off))
     {

@@ -178,6 +178,7 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> eqStageMix { 1.0f };
 
     SmoothBypass preStage, delayStage, outputStage;
+    bool delayStageRested = false; // the delay stage sat out a piece since it last ran
 
     std::array<Band, paramId::numBands> bands;
 
