@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/DcGuard.h"
 #include "engine/DelayLoop.h"
 #include "engine/DriveUnit.h"
 #include "engine/NoiseBed.h"
@@ -184,6 +185,7 @@ private:
 
     juce::dsp::DryWetMixer<float> mainMixer;
     DriveUnit drive;
+    DcGuard driveDc;
     DelayLoop delayLoop;
     NoiseBed noiseBed;
     WowModulator wow;

@@ -203,6 +203,34 @@ INSTANTIATE_TEST_SUITE_P (Table, ProcessorPowerReturn,
                                            PowerReturnCase { "FlippedBackInsideTheFade", 448, true }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// The drive sits before the dry/wet split: an asymmetric curve's offset must not reach the output
+// through the dry path. Measured at Mix 0, where the output is the dry path alone.
+class ProcessorDriveDc : public testing::TestWithParam<int>
+{};
+
+TEST_P (ProcessorDriveDc, DryPathCarriesNoOffset)
+{
+    ProcessorHarness h;
+    h.set ("Mix", 0.0f);
+    h.set ("Drive", 100.0f);
+    h.set ("DriveType", (float) GetParam());
+
+    // 441 Hz at 44.1 kHz: a whole number of periods in any 100 samples, so a tone leaves no mean.
+    const auto out = h.render (signals::sine (2, 3 * 44100, 441.0, 44100.0, 0.5f));
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        double sum = 0.0;
+        for (int i = 44100; i < out.getNumSamples(); ++i)
+            sum += out.getSample (ch, i);
+
+        const auto dcDb = juce::Decibels::gainToDecibels (std::abs (sum / (out.getNumSamples() - 44100)), -200.0);
+        EXPECT_LT (dcDb, -60.0) << "channel " << ch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Curves, ProcessorDriveDc, testing::Values (0, 1, 2, 3, 4));
+
 TEST (Processor, OutputGainScalesAfterItsRamp)
 {
     ProcessorHarness h;
