@@ -334,7 +334,7 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
 
         for (size_t i = 0; i < numSamples; ++i)
         {
-            feedbackFilters.advanceGlides();
+            feedbackFilters.advanceGlides (running.filters);
             advanceDrift();
             advanceGlide();
             smooth (running, k);
