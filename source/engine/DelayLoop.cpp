@@ -67,7 +67,6 @@ void DelayLoop::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
     channels = spec.numChannels >= 2 ? 2 : 1;
     length = (int) std::ceil (6.0 * sampleRate) + 8;
-    writeIndex = 0;
 
     line.assign (2 * (size_t) length, 0.0f);
 
@@ -78,6 +77,14 @@ void DelayLoop::prepare (const juce::dsp::ProcessSpec& spec)
     samplesPerHistoryPoint = std::max (1, roundHalfEven (0.0025 * sampleRate));
     dcCoeff = std::exp (-62.831853071795862 / sampleRate);
 
+    resting = false;
+    framesLeftToClear = 0;
+    resetMemories();
+}
+
+void DelayLoop::resetMemories() noexcept
+{
+    writeIndex = 0;
     feedbackFilters.prepare (sampleRate);
     dcIn = dcOut = SamplePair();
 
@@ -91,6 +98,30 @@ void DelayLoop::prepare (const juce::dsp::ProcessSpec& spec)
     pongInitialised = false;
     initialised = false;
     // The history and its running peaks stay: the display keeps showing what was there.
+}
+
+void DelayLoop::rest (int numSamples) noexcept
+{
+    if (! resting)
+    {
+        resting = true;
+        framesLeftToClear = length;
+    }
+
+    const int frames = std::min (framesLeftToClear, std::max (1, numSamples) * framesClearedPerRestSample);
+    const auto firstFrame = (size_t) (length - framesLeftToClear);
+    std::fill_n (line.begin() + (std::ptrdiff_t) (2 * firstFrame), 2 * (size_t) frames, 0.0f);
+    framesLeftToClear -= frames;
+}
+
+void DelayLoop::wakeFromRest() noexcept
+{
+    // Switched on again soon after the fade: what is left is cleared at once.
+    const auto firstFrame = (size_t) (length - framesLeftToClear);
+    std::fill (line.begin() + (std::ptrdiff_t) (2 * firstFrame), line.end(), 0.0f);
+    framesLeftToClear = 0;
+    resting = false;
+    resetMemories();
 }
 
 void DelayLoop::restart() noexcept
@@ -254,6 +285,9 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
     if (length <= 0)
         return;
 
+    if (resting)
+        wakeFromRest();
+
     const double delayMs = settings.sync
                                ? syncDivisionMs (syncIndexFromNormalised (settings.delayNormalised), (double) hostBpm)
                                : (double) settings.delayMs;
@@ -300,7 +334,7 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
 
         for (size_t i = 0; i < numSamples; ++i)
         {
-            feedbackFilters.advanceGlides();
+            feedbackFilters.advanceGlides (running.filters);
             advanceDrift();
             advanceGlide();
             smooth (running, k);

@@ -42,7 +42,13 @@ public:
     // enters it. (After a plain prepare the hold still fades in.) prepare follows.
     void restart() noexcept;
 
-    // Replaces the block's contents with the delayed (wet) signal.
+    // Called instead of process while the delay stage is switched off and has faded out: the line
+    // is emptied a little per call, so that switching on again starts from silence rather than
+    // from what circulated at the switch-off. Bounded work per sample of rest, no allocation.
+    void rest (int numSamples) noexcept;
+
+    // Replaces the block's contents with the delayed (wet) signal. The first call after a rest
+    // finishes emptying the line and starts every loop memory afresh, as after prepare.
     void process (juce::dsp::AudioBlock<float> block, const Settings& settings, float hostBpm) noexcept;
 
     static constexpr int historySize = DelayHistory::size;
@@ -83,6 +89,9 @@ private:
     void gatherPeaks (const float* frame, bool stereo, Running& running) noexcept;
     void advanceJumpFade() noexcept;
 
+    void resetMemories() noexcept;
+    void wakeFromRest() noexcept;
+
     TapPosition tapPosition (double delaySamples) const noexcept;
     SamplePair readTapPair (double delaySamples) const noexcept;
     static float softClip (float x) noexcept;
@@ -113,6 +122,12 @@ private:
     int samplesPerHistoryPoint = 120; // one point per 2.5 ms
     int samplesInPoint = 0;
     double driftOffset = 0.0; // fraction of the delay
+
+    // Frames of the line cleared per sample of rest: a 6 s line is empty after well under half a
+    // second switched off, for the cost of a small memset per piece.
+    static constexpr int framesClearedPerRestSample = 16;
+    bool resting = false;
+    int framesLeftToClear = 0; // from the start of the line up to the end
 
     juce::Random random { 201 }; // reseeded only by restart, so renders repeat exactly
     FeedbackFilters feedbackFilters;

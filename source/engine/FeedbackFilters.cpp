@@ -111,11 +111,13 @@ void FeedbackFilters::setEqOn (bool on, bool snap) noexcept
         memory.eqMix = on ? 1.0f : 0.0f;
 }
 
-void FeedbackFilters::stepGlides() noexcept
+void FeedbackFilters::stepGlides (Memory& m) noexcept
 {
     lowCutGlide.advance (glideRefreshSamples);
     highCutGlide.advance (glideRefreshSamples);
     refreshCoefficients();
+    restate (hpPairs, m.tap1, m.tap2, m.hpOut1, m.hpOut2, m.hp1, m.hp2);
+    restate (lpPairs, m.hpOut1, m.hpOut2, m.lpOut1, m.lpOut2, m.lp1, m.lp2);
 
     gliding = lowCutGlide.countdown > 0 || highCutGlide.countdown > 0;
     samplesToRefresh = glideRefreshSamples;

@@ -25,9 +25,20 @@ public:
     void setCutFrequencies (float lowCutHz, float highCutHz, bool snap) noexcept;
     void setEqOn (bool on, bool snap) noexcept;
 
+    // What a sample loop changes every sample: the four filter memories of both channels, the
+    // last two inputs and outputs of each section, and the EQ blend. The loop keeps them in its
+    // locals, where they can stay in registers (as members they would be reloaded after every
+    // float the loop writes), and hands them back after it.
+    struct Memory
+    {
+        SamplePair hp1, hp2, lp1, lp2;
+        SamplePair tap1, tap2, hpOut1, hpOut2, lpOut1, lpOut2; // the low-pass takes the high-pass's output
+        float eqMix = 0.0f;
+    };
+
     // Per sample, before filtering: refreshes the cut coefficients every 32 samples of a glide.
     // The per-sample functions are defined here so that the delay loop's sample loop inlines them.
-    void advanceGlides() noexcept
+    void advanceGlides (Memory& m) noexcept
     {
         if (! gliding)
             return;
@@ -38,17 +49,8 @@ public:
             return;
         }
 
-        stepGlides();
+        stepGlides (m);
     }
-
-    // What a sample loop changes every sample: the four filter memories of both channels and the
-    // EQ blend. The loop keeps them in its locals, where they can stay in registers (as members
-    // they would be reloaded after every float the loop writes), and hands them back after it.
-    struct Memory
-    {
-        SamplePair hp1, hp2, lp1, lp2;
-        float eqMix = 0.0f;
-    };
 
     Memory takeMemory() const noexcept { return memory; }
     void giveBack (const Memory& m) noexcept { memory = m; }
@@ -64,7 +66,14 @@ public:
     // mono line uses the left lane (its right lane then filters zeros and stays at rest).
     SamplePair processPair (SamplePair tap, Memory& m) const noexcept
     {
-        const SamplePair filtered = runSection (lpPairs, m.lp1, m.lp2, runSection (hpPairs, m.hp1, m.hp2, tap));
+        const SamplePair highPassed = runSection (hpPairs, m.hp1, m.hp2, tap);
+        const SamplePair filtered = runSection (lpPairs, m.lp1, m.lp2, highPassed);
+        m.tap2 = m.tap1;
+        m.tap1 = tap;
+        m.hpOut2 = m.hpOut1;
+        m.hpOut1 = highPassed;
+        m.lpOut2 = m.lpOut1;
+        m.lpOut1 = filtered;
         return tap + (filtered - tap) * SamplePair ((double) m.eqMix);
     }
 
@@ -98,10 +107,22 @@ private:
         return out;
     }
 
+    // The states a section with coefficients c would hold after the last two inputs and outputs.
+    // A transposed direct form's states belong to its coefficients: kept across a change they
+    // make the output jump (at high cutoffs by a good part of the signal), which a glide's 32-sample
+    // refreshes turned into a burst of clicks. Rebuilt from the signal itself, the section goes on
+    // as a direct form I would, where a slowly changing filter changes its output slowly.
+    static void restate (const CoefficientPairs& c, SamplePair in1, SamplePair in2, SamplePair out1, SamplePair out2,
+                         SamplePair& s1, SamplePair& s2) noexcept
+    {
+        s2 = c[2] * in1 - c[4] * out1;
+        s1 = c[1] * in1 - c[3] * out1 + c[2] * in2 - c[4] * out2;
+    }
+
     void setHighPass (const Coefficients& c) noexcept;
     void setLowPass (const Coefficients& c) noexcept;
 
-    void stepGlides() noexcept;
+    void stepGlides (Memory& m) noexcept;
     void refreshCoefficients() noexcept;
 
     static constexpr int glideRefreshSamples = 32;

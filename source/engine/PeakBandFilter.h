@@ -24,6 +24,9 @@ public:
     // Filters the block in place; an inactive band that has faded out returns at once.
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
+    // Forgets what the filter was ringing with, for a wet signal that starts again from silence.
+    void clearState() noexcept { std::fill (state.begin(), state.end(), SectionState {}); }
+
     // The band's peaking section in single precision, shared with the display so the drawn curve is
     // the one heard.
     static Coefficients peakCoefficients (double sampleRate, float freqHz, float gainDb, float q) noexcept;

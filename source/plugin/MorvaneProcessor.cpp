@@ -121,6 +121,7 @@ void MorvaneProcessor::restartEngine()
     // sources, the drive's curve and tone filter, the mixers' and the output's fade-in.
     mainMixer = juce::dsp::DryWetMixer<float>();
     drive.restart();
+    driveDc.reset();
     delayLoop.restart();
     noiseBed.restart();
     wow.restart();
@@ -145,6 +146,7 @@ void MorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     mainMixer.reset();
 
     drive.prepare (spec);
+    driveDc.prepare (sampleRate);
 
     delayLoop.prepare (spec);
     eqScratch.setSize (std::max (1, outputs), std::max (1, maximumExpectedSamplesPerBlock));
@@ -256,6 +258,7 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
     {
         noiseBed.process (work, raw (paramId::noiseIndex), raw (paramId::noiseTypeIndex));
         drive.process (work, raw (paramId::driveIndex));
+        driveDc.process (work, raw (paramId::driveIndex) > 0.0f);
         wow.process (work, raw (paramId::wowIndex));
         widener.process (work, raw (paramId::wideIndex));
         preStage.endBlock (work);
@@ -266,6 +269,11 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
     const bool delayRuns = delayStage.beginBlock (work, ! off);
     if (delayRuns)
     {
+        // Back from a rest the line is empty; the bands must not ring with what came before either.
+        if (std::exchange (delayStageRested, false))
+            for (auto& band : bands)
+                band.clearState();
+
         mainMixer.pushDrySamples (work);
 
         DelayLoop::Settings settings;
@@ -291,7 +299,11 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
     }
 
     if (! delayRuns)
+    {
         analyserFeed.push (work, mainInputChannels);
+        delayLoop.rest (n);
+        delayStageRested = true;
+    }
 
     if (outputStage.beginBlock (work, ! off))
     {

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/DcGuard.h"
 #include "engine/DelayLoop.h"
 #include "engine/DriveUnit.h"
 #include "engine/NoiseBed.h"
@@ -176,11 +177,13 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> eqStageMix { 1.0f };
 
     SmoothBypass preStage, delayStage, outputStage;
+    bool delayStageRested = false; // the delay stage sat out a piece since it last ran
 
     std::array<Band, paramId::numBands> bands;
 
     juce::dsp::DryWetMixer<float> mainMixer;
     DriveUnit drive;
+    DcGuard driveDc;
     DelayLoop delayLoop;
     NoiseBed noiseBed;
     WowModulator wow;

@@ -22,6 +22,8 @@ public:
     // Follows the parameters' current values and filters the wet signal in place.
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
+    void clearState() noexcept { filter.clearState(); }
+
     // Message thread only: the band's current peaking set, replaced as a whole when it changed.
     juce::dsp::IIR::Coefficients<float>::Ptr getCoefficients();
 

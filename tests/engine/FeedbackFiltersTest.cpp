@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -32,7 +33,7 @@ struct CutRig
 
             for (int i = pos; i < std::min (end, pos + blockSize); ++i)
             {
-                filters.advanceGlides();
+                filters.advanceGlides (memory);
                 filters.smoothEqMix (memory, blendCoefficient);
                 x[(size_t) i] = (float) filters.processPair (SamplePair ((double) x[(size_t) i], 0.0), memory).left();
             }
@@ -117,3 +118,66 @@ TEST_P (FeedbackFilterGlide, LowCutGlidesInLogFrequencyOver50msWhateverTheBlockS
 }
 
 INSTANTIATE_TEST_SUITE_P (FeedbackFilter, FeedbackFilterGlide, testing::Values (1, 7, 64, 512));
+
+//==============================================================================
+// A cut stepped from one end of its range to the other (a preset change, stepped automation)
+// glides over 50 ms; the glide must not click. The click shows as energy above 8 kHz, where the
+// low tone running through the filters has none.
+struct CutStepCase
+{
+    const char* name;
+    float lowFrom, highFrom, lowTo, highTo;
+    double toneHz;
+};
+
+static void PrintTo (const CutStepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FeedbackFilterStep : public testing::TestWithParam<CutStepCase>
+{};
+
+TEST_P (FeedbackFilterStep, GlideLeavesNoHighFrequencyBurst)
+{
+    const auto& c = GetParam();
+    const int changeAt = 44100;
+    const int length = changeAt + 22050;
+    auto x = measure::sine (length, c.toneHz, rate44k, 0.5f);
+
+    CutRig rig;
+    rig.run (x, 0, changeAt, c.lowFrom, c.highFrom, 64);
+    rig.run (x, changeAt, length, c.lowTo, c.highTo, 64);
+
+    // Eighth-order high-pass at 8 kHz: the tone itself falls far below the levels measured.
+    auto coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (rate44k, 8000.0f);
+    std::array<juce::dsp::IIR::Filter<float>, 4> highPass;
+    for (auto& section : highPass)
+        section.coefficients = coefficients;
+    for (auto& sample : x)
+        for (auto& section : highPass)
+            sample = section.processSample (sample);
+
+    // Loudest 5 ms of what is left, from the step to 100 ms after it. (Before the filters' states
+    // followed their coefficients this was -45 dBFS for the high cut stepped down.)
+    double loudest = 0.0;
+    for (int start = changeAt; start < changeAt + 4410; start += 110)
+    {
+        double sum = 0.0;
+        for (int i = start; i < start + 220; ++i)
+            sum += (double) x[(size_t) i] * x[(size_t) i];
+        loudest = std::max (loudest, std::sqrt (sum / 220.0));
+    }
+
+    EXPECT_LT (measure::toDb (loudest), -70.0);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (
+    FeedbackFilter, FeedbackFilterStep,
+    testing::Values (CutStepCase { "highCutDown", 10.0f, 22000.0f, 10.0f, 300.0f, 100.0 },
+                     CutStepCase { "highCutUp", 10.0f, 300.0f, 10.0f, 22000.0f, 100.0 },
+                     CutStepCase { "lowCutUp", 10.0f, 22000.0f, 2000.0f, 22000.0f, 2500.0 },
+                     CutStepCase { "lowCutDown", 2000.0f, 22000.0f, 10.0f, 22000.0f, 100.0 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+// clang-format on

@@ -1,6 +1,7 @@
 #include "compat/JuceCompat.h"
 #include "plugin/MorvaneProcessor.h"
 #include "presets/PresetLibrary.h"
+#include "state/StateReader.h"
 #include "support/ParameterAccess.h"
 #include "support/ProcessorHarness.h"
 
@@ -205,6 +206,16 @@ void setOnBoth (juce::AudioPluginInstance& plugin, MorvaneProcessor& reference, 
         findParameter (plugin, name)->setValueNotifyingHost (normalisedFor (format, ranged, plain));
         ranged.setValueNotifyingHost (ranged.convertTo0to1 (plain));
     }
+}
+
+// Whether a compiled preset switches FREEZE on.
+bool storesFreezeOn (const juce::File& preset)
+{
+    juce::MemoryBlock bytes;
+    preset.loadFileAsData (bytes);
+    const auto document = state::readTree (bytes.getData(), bytes.getSize());
+    const auto freeze = document.getChildWithProperty ("id", paramId::freeze);
+    return freeze.isValid() && (double) freeze["value"] >= 0.5;
 }
 } // namespace
 
@@ -715,9 +726,10 @@ TEST_P (HostedBundle, StartsFromSilenceEachTimeTheHostActivatesIt)
         const auto second = exportOf (click);
         EXPECT_TRUE (signals::identical (first, second));
 
-        // Frozen from the first block: nothing of the click gets into the line, so nothing repeats
-        // once the click itself (through the short wow and widener lines) has passed.
-        if (name == "Frozen Pad")
+        // A preset stored frozen is frozen from the first block: nothing of the click gets into
+        // the line, so nothing repeats once the click itself (through the short wow and widener
+        // lines) has passed.
+        if (storesFreezeOn (file))
             for (int c = 0; c < 2; ++c)
                 EXPECT_LT (second.getMagnitude (c, (int) (0.2 * rate), length - (int) (0.2 * rate)), 1.0e-6f)
                     << "channel " << c;

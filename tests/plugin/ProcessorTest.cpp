@@ -152,6 +152,85 @@ TEST (Processor, QuickOffOnDoesNotJump)
     EXPECT_LT (largestStep, 0.03f);
 }
 
+// "On" switched off after a phrase and back on into silence. Once the fade has ended, nothing of
+// the phrase may come back (it used to, one delay period long, ending in a click); a switch
+// flipped back inside its fade keeps the echoes it was crossfading.
+struct PowerReturnCase
+{
+    const char* name;
+    int offSamples;
+    bool echoesSurvive;
+};
+
+class ProcessorPowerReturn : public testing::TestWithParam<PowerReturnCase>
+{};
+
+TEST_P (ProcessorPowerReturn, StartsFromAnEmptyLineOnlyAfterTheFade)
+{
+    const auto& c = GetParam();
+    ProcessorHarness h (44100.0, 64);
+    h.set ("Sync", 0.0f);
+    h.set ("Delay", 300.0f);
+    h.set ("Feedback", 60.0f);
+    h.set ("Mix", 100.0f);
+    h.set ("Pong", 100.0f);
+    h.set ("Peak2Gain", 9.0f); // a band that rings with what it last filtered
+
+    const int phrase = 689 * 64, switchOff = phrase, switchOn = phrase + c.offSamples;
+    auto input = signals::silence (2, switchOn + 44096); // switches fall on block starts
+    const auto noise = signals::noise (2, phrase, 3);
+    for (int ch = 0; ch < 2; ++ch)
+        input.copyFrom (ch, 0, noise, ch, 0, phrase);
+
+    const auto out = h.render (input, 64, [&] (int start) {
+        if (start == switchOff)
+            h.set ("On", 0.0f);
+        if (start == switchOn)
+            h.set ("On", 1.0f);
+    });
+
+    const auto after = out.getMagnitude (switchOn, out.getNumSamples() - switchOn);
+
+    if (c.echoesSurvive)
+        EXPECT_GT (after, 0.05f);
+    else
+        EXPECT_LT (after, 1.0e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ProcessorPowerReturn,
+                          testing::Values (PowerReturnCase { "OffTwoSeconds", 88192, false },
+                                           PowerReturnCase { "OffOneBlockAfterTheFade", 960, false },
+                                           PowerReturnCase { "FlippedBackInsideTheFade", 448, true }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// The drive sits before the dry/wet split: an asymmetric curve's offset must not reach the output
+// through the dry path. Measured at Mix 0, where the output is the dry path alone.
+class ProcessorDriveDc : public testing::TestWithParam<int>
+{};
+
+TEST_P (ProcessorDriveDc, DryPathCarriesNoOffset)
+{
+    ProcessorHarness h;
+    h.set ("Mix", 0.0f);
+    h.set ("Drive", 100.0f);
+    h.set ("DriveType", (float) GetParam());
+
+    // 441 Hz at 44.1 kHz: a whole number of periods in any 100 samples, so a tone leaves no mean.
+    const auto out = h.render (signals::sine (2, 3 * 44100, 441.0, 44100.0, 0.5f));
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        double sum = 0.0;
+        for (int i = 44100; i < out.getNumSamples(); ++i)
+            sum += out.getSample (ch, i);
+
+        const auto dcDb = juce::Decibels::gainToDecibels (std::abs (sum / (out.getNumSamples() - 44100)), -200.0);
+        EXPECT_LT (dcDb, -60.0) << "channel " << ch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Curves, ProcessorDriveDc, testing::Values (0, 1, 2, 3, 4));
+
 TEST (Processor, OutputGainScalesAfterItsRamp)
 {
     ProcessorHarness h;

@@ -1,5 +1,6 @@
 #include "state/StateReader.h"
 #include "presets/PresetLibrary.h"
+#include "support/Loudness.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -218,3 +219,101 @@ INSTANTIATE_TEST_SUITE_P (FactoryPresetsShipped, FactoryPresetRender, testing::V
                               return name;
                           });
 // clang-format on
+
+// The meter the level tests rely on, against the figures its standard gives: a full-scale 1 kHz
+// tone in both channels reads 0 LUFS at any rate, and silence around a programme is gated away.
+TEST (FactoryPresetLevel, MeterReadsTheStandardsFigures)
+{
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        const auto tone = signals::sine (2, (int) (4 * rate), 1000.0, rate, 1.0f);
+        EXPECT_NEAR (loudness::integrated (tone, rate), 0.0, 0.05) << rate;
+
+        auto padded = signals::silence (2, (int) (8 * rate));
+        for (int c = 0; c < 2; ++c)
+            padded.copyFrom (c, (int) (2 * rate), tone, c, 0, tone.getNumSamples());
+        // The blocks over the tone's edges are partly silent, but pass the gates: 40 tones' worth
+        // of power in 43 blocks.
+        EXPECT_NEAR (loudness::integrated (padded, rate), 10.0 * std::log10 (40.0 / 43.0), 0.02) << rate;
+    }
+
+    EXPECT_NEAR (loudness::integrated (loudness::programme (44100.0), 44100.0), -24.8, 0.01);
+}
+
+class FactoryPresetLevel : public testing::TestWithParam<juce::File>
+{};
+
+// Browsing the factory sounds does not jump in level: each keeps a programme within 3 LU of its
+// own loudness, below -1 dBFS, and without DC. Self-oscillation is the one sound meant to be
+// louder than what goes in (presets/README.md says so); it is still held below -1 dBFS.
+TEST_P (FactoryPresetLevel, KeepsTheProgrammesLoudnessWithinThreeLu)
+{
+    const auto& file = GetParam();
+    const auto input = loudness::programme (44100.0);
+    const auto inputLufs = loudness::integrated (input, 44100.0);
+
+    // With the file's own Mix, and with the default Mix 30 that browsing a fresh instance keeps.
+    for (const bool keepMix : { false, true })
+    {
+        SCOPED_TRACE (keepMix ? "Mix 30" : "the file's Mix");
+        ProcessorHarness harness (44100.0, 512);
+        ASSERT_TRUE (presets::loadPresetFile (harness.processor.getTree(), file));
+        if (keepMix)
+            harness.set ("Mix", 30.0f);
+
+        const auto output = harness.render (input);
+
+        if (presets::displayName (file) != "Self-Oscillation Drone")
+            EXPECT_NEAR (loudness::integrated (output, harness.rate) - inputLufs, 0.0, 3.0);
+
+        EXPECT_LT (loudness::peakDb (output), -1.0);
+        EXPECT_LT (loudness::dcDb (output), -60.0);
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (FactoryPresetsShipped, FactoryPresetLevel, testing::ValuesIn (shippedList()),
+                          [] (const testing::TestParamInfo<juce::File>& info)
+                          {
+                              std::string name;
+                              for (auto ch : info.param.getFileNameWithoutExtension().toStdString())
+                                  if (std::isalnum ((unsigned char) ch))
+                                      name += ch;
+                              return name;
+                          });
+// clang-format on
+
+// The telephone preset's repeats sound through a telephone band: flat enough inside 400 Hz to
+// 2.8 kHz, steeply down outside 300 Hz to 3.4 kHz. Measured on the first repeat alone (no
+// feedback, no dry signal) without the preset's hiss and grit, which would only add to each tone.
+TEST (FactoryPresetLevel, TelephoneRepeatsAreBandLimitedAsATelephoneIs)
+{
+    const auto file = presets::factoryFolder().getChildFile ("10Telephone Repeats.mrv");
+    ASSERT_TRUE (file.existsAsFile());
+
+    const auto gainDbAt = [&] (double hz) {
+        ProcessorHarness harness (44100.0, 512);
+        presets::loadPresetFile (harness.processor.getTree(), file);
+        for (const auto& [id, value] :
+             { std::pair { "Mix", 100.0f }, { "Feedback", 0.0f }, { "Noise", 0.0f }, { "Drive", 0.0f } })
+            harness.set (id, value);
+
+        const auto out = harness.render (signals::sine (2, 44100, hz, 44100.0, 0.25f));
+        double re = 0.0, im = 0.0;
+        for (int i = 22050; i < 44100; ++i)
+        {
+            const auto phase = juce::MathConstants<double>::twoPi * hz * i / 44100.0;
+            re += out.getSample (0, i) * std::cos (phase);
+            im += out.getSample (0, i) * std::sin (phase);
+        }
+        return juce::Decibels::gainToDecibels (2.0 * std::sqrt (re * re + im * im) / 22050.0 / 0.25, -200.0);
+    };
+
+    const auto reference = gainDbAt (1000.0);
+    for (const double hz : { 400.0, 700.0, 1500.0, 2000.0, 2800.0 })
+        EXPECT_NEAR (gainDbAt (hz) - reference, 0.0, 3.5) << hz << " Hz";
+    for (const double hz : { 100.0, 150.0, 5600.0, 7000.0, 10000.0 })
+        EXPECT_LT (gainDbAt (hz) - reference, -24.0) << hz << " Hz";
+    EXPECT_LT (gainDbAt (200.0) - reference, -15.0);
+    EXPECT_LT (gainDbAt (4000.0) - reference, -10.0);
+}
