@@ -195,15 +195,17 @@ void MorvaneProcessorEditor::setupWindow()
 
 void MorvaneProcessorEditor::setupKeyboardOrder()
 {
-    // Every knob and button takes the keyboard, Tab visiting them in reading order: the header,
-    // then the upper panel row by row, then the lower panel's cut column, the equaliser display (its
-    // band handles) and the peak column.
+    // Every knob and button takes the keyboard, Tab visiting them as the panel is read: the header,
+    // then the upper panel's left column top to bottom, its centre (the buttons over the display,
+    // then the two large knobs), its right column, then the equaliser row from left to right (the
+    // cut column, the display's band handles, the peak column). Within a column a row goes left to
+    // right.
     // clang-format off
     const juce::Component* readingOrder[] = {
         &previousPresetButton, &presetsButton, &nextPresetButton, &powerButton,
-        &wowKnob, &wideKnob, &syncButton, &tapButton, &freezeButton, &pongKnob, &outputKnob,
-        &delayKnob, &feedbackKnob,
-        &noiseKnob, &driveKnob, &randomKnob, &mixKnob,
+        &wowKnob, &wideKnob, &noiseKnob, &driveKnob,
+        &syncButton, &tapButton, &freezeButton, &delayKnob, &feedbackKnob,
+        &pongKnob, &outputKnob, &randomKnob, &mixKnob,
         &eqOnButton, &lowCutKnob, &highCutKnob, &frame, &bandGainKnob, &bandOnButton, &bandQKnob, &bandFreqKnob,
     };
     // clang-format on

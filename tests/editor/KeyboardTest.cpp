@@ -106,14 +106,20 @@ TEST_F (KeyboardTest, TheWindowTakesTheKeyboardOnlyWhenClicked)
     EXPECT_EQ (focused(), &access->knob ("Mix"));
 }
 
-// Tab from the window visits the controls in reading order, the band handles between the cut and
-// the peak controls, and comes round again; Shift+Tab goes backwards.
+// Tab from the window visits the controls as the panel is read (each column of the upper panel top
+// to bottom, then the equaliser row), the band handles between the cut and the peak controls, and
+// comes round again; Shift+Tab goes backwards.
 TEST_F (KeyboardTest, TabVisitsTheControlsInReadingOrder)
 {
-    const juce::StringArray readingOrder { "previous", "presets", "next",  "power",   "Wow",    "Wide",     "sync",
-                                           "tap",      "freeze",  "Pong",  "Output",  "Delay",  "Feedback", "Noise",
-                                           "Drive",    "Random",  "Mix",   "eqOn",    "LowCut", "HighCut",  "pad",
-                                           "BandGain", "bandOn",  "BandQ", "BandFreq" };
+    // clang-format off
+    const juce::StringArray readingOrder {
+        "previous", "presets", "next", "power",
+        "Wow", "Wide", "Noise", "Drive",
+        "sync", "tap", "freeze", "Delay", "Feedback",
+        "Pong", "Output", "Random", "Mix",
+        "eqOn", "LowCut", "HighCut", "pad", "BandGain", "bandOn", "BandQ", "BandFreq",
+    };
+    // clang-format on
     window->show();
     window->click (*editor, { 2, editor->getHeight() / 2 });
 
