@@ -144,6 +144,76 @@ TEST_F (KeyboardTest, TabVisitsTheControlsInReadingOrder)
     EXPECT_EQ (h.processor.getComparison().active(), 'B');
 }
 
+// The controls of the window around this one (the standalone app's Options button and its notice's
+// Settings) come after the last control and before the first, in the order given; a hidden one is
+// passed over. Space on one of them presses it, and Tab from it goes on into the window.
+TEST_F (KeyboardTest, TabReachesTheControlsAroundTheWindow)
+{
+    // As the standalone app's window: the buttons above the plug-in window, Tab taken from it.
+    struct Around : juce::Component
+    {
+        explicit Around (MorvaneProcessorEditor& e) : editor (e)
+        {
+            setSize (editor.getWidth(), editor.getHeight() + 30);
+            addAndMakeVisible (options);
+            addChildComponent (settings);
+            options.setBounds (0, 0, 60, 30);
+            settings.setBounds (70, 0, 60, 30);
+            addAndMakeVisible (editor);
+            editor.setTopLeftPosition (0, 30);
+        }
+        std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override
+        {
+            return editor.createKeyboardFocusTraverser();
+        }
+        MorvaneProcessorEditor& editor;
+        juce::TextButton options { "Options" }, settings { "Settings" };
+    };
+
+    window.reset();
+    Around around (*editor);
+    gui::HeadlessWindow outer (around);
+    editor->addTabStopAround (around.options);
+    editor->addTabStopAround (around.settings);
+    int optionsClicks = 0;
+    around.options.onClick = [&optionsClicks] { ++optionsClicks; };
+    outer.show();
+
+    auto tab = [&outer] (bool back) {
+        outer.press (juce::KeyPress::tabKey, back ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys());
+    };
+    outer.click (*editor, { 2, editor->getHeight() / 2 });
+    tab (true);
+    ASSERT_EQ (focused(), &access->component ("BandFreq"));
+    tab (false);
+    EXPECT_EQ (focused(), &around.options);
+    EXPECT_TRUE (ControlKeys::showsFocus (around.options));
+    outer.press (juce::KeyPress::spaceKey);
+    EXPECT_EQ (optionsClicks, 1);
+    tab (false);
+    EXPECT_EQ (focused(), &access->component ("previous"));
+    EXPECT_TRUE (ControlKeys::showsFocus (access->component ("previous")));
+    tab (true);
+    EXPECT_EQ (focused(), &around.options);
+
+    // The notice's Settings while the notice shows.
+    around.settings.setVisible (true);
+    tab (false);
+    EXPECT_EQ (focused(), &around.settings);
+    tab (false);
+    EXPECT_EQ (focused(), &access->component ("previous"));
+    tab (true);
+    tab (true);
+    EXPECT_EQ (focused(), &around.options);
+    tab (true);
+    EXPECT_EQ (focused(), &access->component ("BandFreq"));
+
+    // From the window itself, Tab still starts at its first control.
+    outer.click (*editor, { 2, editor->getHeight() / 2 });
+    tab (false);
+    EXPECT_EQ (focused(), &access->component ("previous"));
+}
+
 // The outline shows where the keyboard put the focus, not where a click did.
 TEST_F (KeyboardTest, TheFocusIsDrawnOnlyAfterKeyboardNavigation)
 {

@@ -3,7 +3,7 @@
 # openbox), driven by real X key and mouse events (xdotool). Each step quits the app, which saves
 # the plug-in's state, and reads what it saved (read_state.py):
 #   - the keys work as soon as the window opens, before any click (Ctrl+B, Tab, the arrows);
-#   - Tab follows the panel column by column;
+#   - Tab follows the panel column by column, and reaches the title bar's Options button;
 #   - typed values: a click on a value box, Enter on a knob, a text that is not a value;
 #   - the context menu of a knob, from a right-click and from Shift+F10;
 #   - dialog buttons from the keyboard: Save As (Tab to Cancel, Space), Replace (Enter answers
@@ -189,13 +189,19 @@ quit_app
 expect_equal "A/B after Ctrl+B" "$(saved COMPARISON.active)" B
 expect_near "WOW after Tab x5 and Up x3" "$(saved Wow)" 3 0.05
 
-echo "Tab follows the panel"
+echo "Tab follows the panel, and reaches Options"
 start_app
 # The left column (WOW WIDE NOISE DRIVE), the centre (SYNC TAP FREEZE DELAY FEEDBACK), the right
 # column (PONG OUTPUT RANDOM MIX).
 keys Tab Tab Tab Tab Tab Tab Tab Up Up
 keys Tab Tab Tab Tab Tab Tab Tab Up Up Up Up
 keys Tab Tab Up Up Up Up Up
+# On through the equaliser row (the EQ switch, two cut knobs, the pad, four peak controls) to the
+# title bar's Options: Space opens its menu, its first item the audio settings, Escape closes them.
+keys Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space Down Return
+wait_for_dialog "Audio/MIDI Settings from Tab and Space on Options"
+keys Escape
+wait_for_window "after the audio settings"
 quit_app
 expect_near "NOISE after Tab x7 and Up x2" "$(saved Noise)" 2 0.05
 expect_near "PONG after Tab x7 more and Up x4" "$(saved Pong)" 4 0.05
