@@ -168,7 +168,10 @@ private:
     void nextDriveCurve();
     void nextNoiseBed();
     void toggleSync();
-    void refuseTypedText (juce::Slider& knob);
+    // What the box says when a text is not a value the knob takes.
+    void refuseTypedText (juce::Slider& knob, const juce::String& takes = "not a value");
+    // SYNC off and DELAY at a time, as one edit.
+    void leaveSyncFor (float delayMs);
     juce::RangedAudioParameter* parameterOf (const juce::Component& control);
     void setToDefault (juce::Component& control);
     void addHostItems (juce::PopupMenu& menu, juce::RangedAudioParameter& parameter, const juce::String& heading);

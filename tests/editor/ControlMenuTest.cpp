@@ -358,6 +358,46 @@ TEST_F (ControlMenuTest, EachKnobReadsItsOwnTexts)
     EXPECT_EQ (boxOf ("Delay").notice(), "not a value");
 }
 
+// A time typed into DELAY while it shows divisions switches SYNC off and sets that time, one edit
+// that one undo takes back; a bare number or other text is refused with what the box takes.
+TEST_F (ControlMenuTest, ATimeTypedIntoTheSyncedDelayLeavesSync)
+{
+    h.set ("Sync", 1.0f);
+    editor->refreshControls();
+    const auto division = h.get ("Delay");
+    auto& box = boxOf ("Delay");
+
+    for (const auto* text : { "375", "fast", "375 Hz" })
+    {
+        SCOPED_TRACE (text);
+        box.startTyping();
+        typeInto (box, text, juce::KeyPress::returnKey);
+        EXPECT_FLOAT_EQ (h.get ("Sync"), 1.0f);
+        EXPECT_FLOAT_EQ (h.get ("Delay"), division);
+        EXPECT_EQ (box.notice(), "1/8, or a time in ms");
+    }
+
+    for (auto [text, expected] : { std::pair { "375 ms", 375.0f }, std::pair { "1,2s", 1200.0f } })
+    {
+        SCOPED_TRACE (text);
+        box.startTyping();
+        typeInto (box, text, juce::KeyPress::returnKey);
+        EXPECT_FLOAT_EQ (h.get ("Sync"), 0.0f);
+        EXPECT_NEAR (h.get ("Delay"), expected, 0.05f);
+        EXPECT_EQ (access->label (access->knob ("Delay")).getText(), "DELAY");
+        EXPECT_EQ (box.getText(), juce::String (expected, 0) + " ms");
+        EXPECT_TRUE (box.notice().isEmpty());
+
+        EXPECT_EQ (editor->undoLabel(), "Undo DELAY");
+        h.processor.getHistory().undo();
+        editor->refreshControls();
+        EXPECT_FLOAT_EQ (h.get ("Sync"), 1.0f);
+        EXPECT_FLOAT_EQ (h.get ("Delay"), division);
+        EXPECT_EQ (access->label (access->knob ("Delay")).getText(), "SYNC DELAY");
+    }
+    EXPECT_FALSE (h.processor.getHistory().canUndo());
+}
+
 // What a double-click does on DRIVE, NOISE and DELAY, Space does on the focused knob; Delete sets
 // a knob to its default. Keys no control uses are left to the host.
 TEST_F (ControlMenuTest, KeysForTheDoubleClickActions)
