@@ -265,6 +265,15 @@ bool MorvaneProcessorEditor::fillControlMenu (juce::Component& control, juce::Po
         };
     };
 
+    // An item with the key that does the same on the focused control.
+    auto withKey = [] (const juce::String& text, const char* key, bool ticked, std::function<void()> action) {
+        juce::PopupMenu::Item item (text);
+        item.isTicked = ticked;
+        item.shortcutKeyDescription = key;
+        item.action = std::move (action);
+        return item;
+    };
+
     juce::Array<juce::RangedAudioParameter*> hostParameters;
 
     if (&control == &xyPad)
@@ -307,13 +316,15 @@ bool MorvaneProcessorEditor::fillControlMenu (juce::Component& control, juce::Po
     }
     else if (auto* parameter = parameterOf (control))
     {
-        menu.addItem ("Set to default", later ([&control] (MorvaneProcessorEditor& e) { e.setToDefault (control); }));
+        const auto isKnob = dynamic_cast<juce::Slider*> (&control) != nullptr;
+        menu.addItem (withKey ("Set to default", isKnob ? "Delete" : "", false,
+                               later ([&control] (MorvaneProcessorEditor& e) { e.setToDefault (control); })));
 
         if (auto* knob = dynamic_cast<juce::Slider*> (&control); knob != nullptr && ValueBox::of (*knob) != nullptr)
-            menu.addItem ("Type a value" + ellipsis, later ([knob] (MorvaneProcessorEditor&) {
-                              if (auto* box = ValueBox::of (*knob))
-                                  box->startTyping();
-                          }));
+            menu.addItem (withKey ("Type a value" + ellipsis, "Enter", false, later ([knob] (MorvaneProcessorEditor&) {
+                                       if (auto* box = ValueBox::of (*knob))
+                                           box->startTyping();
+                                   })));
 
         if (&control == &driveKnob)
         {
@@ -335,8 +346,8 @@ bool MorvaneProcessorEditor::fillControlMenu (juce::Component& control, juce::Po
         }
         else if (&control == &delayKnob)
         {
-            menu.addItem ("Sync to tempo", true, syncButton.getToggleState(),
-                          later ([] (MorvaneProcessorEditor& e) { e.toggleSync(); }));
+            menu.addItem (withKey ("Sync to tempo", "Space", syncButton.getToggleState(),
+                                   later ([] (MorvaneProcessorEditor& e) { e.toggleSync(); })));
         }
         else if (auto* button = dynamic_cast<juce::Button*> (&control))
         {

@@ -25,6 +25,18 @@ enum Command
 };
 
 const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+
+// A shortcut of the window (Ctrl, or Cmd on a Mac, with a letter) as the desktop's menus write it:
+// "Ctrl+Shift+Z" here, the framework's symbols on a Mac.
+juce::String shortcutText (char letter, bool shift)
+{
+#if JUCE_MAC
+    const auto mods = juce::ModifierKeys::commandModifier | (shift ? juce::ModifierKeys::shiftModifier : 0);
+    return juce::KeyPress (letter, mods, 0).getTextDescriptionWithIcons();
+#else
+    return juce::String (shift ? "Ctrl+Shift+" : "Ctrl+") + juce::String::charToString ((juce::juce_wchar) letter);
+#endif
+}
 } // namespace
 
 using dialogs::ask;
@@ -132,10 +144,20 @@ presets::PresetMenu MorvaneProcessorEditor::fillPresetMenu (juce::PopupMenu& tar
             target.addItem (-1, menu.limitNote, false, false);
     }
 
+    // The window's shortcuts beside the commands they run (keyPressed), as this desktop's menus
+    // show them.
+    auto addCommand = [&target] (int id, const juce::String& text, bool enabled, const juce::String& keys) {
+        juce::PopupMenu::Item item (text);
+        item.itemID = id;
+        item.isEnabled = enabled;
+        item.shortcutKeyDescription = keys;
+        target.addItem (std::move (item));
+    };
+
     target.addSeparator();
     const auto user = processor.getPreset().get().kind == PresetInEffect::Kind::user;
-    target.addItem (save, "Save", true, false);
-    target.addItem (saveAs, "Save As" + ellipsis, true, false);
+    addCommand (save, "Save", true, shortcutText ('S', false));
+    addCommand (saveAs, "Save As" + ellipsis, true, shortcutText ('S', true));
     target.addItem (renamePreset, "Rename" + ellipsis, user, false);
     target.addItem (deletePreset, "Delete" + ellipsis, user, false);
     target.addItem (openFolder, "Open folder", true, false);
@@ -144,14 +166,16 @@ presets::PresetMenu MorvaneProcessorEditor::fillPresetMenu (juce::PopupMenu& tar
 
     target.addSeparator();
     const auto& comparison = processor.getComparison();
-    target.addItem (switchSetting, comparison.active() == 'A' ? "Switch to B" : "Switch to A", true, false);
-    target.addItem (copyAToB, "Copy A to B", true, false);
-    target.addItem (copyBToA, "Copy B to A", true, false);
+    const auto activeIsA = comparison.active() == 'A';
+    addCommand (switchSetting, activeIsA ? "Switch to B" : "Switch to A", true, shortcutText ('B', false));
+    // The shortcut copies the setting in effect to the other one.
+    addCommand (copyAToB, "Copy A to B", true, activeIsA ? shortcutText ('B', true) : juce::String());
+    addCommand (copyBToA, "Copy B to A", true, activeIsA ? juce::String() : shortcutText ('B', true));
 
     target.addSeparator();
     auto& history = processor.getHistory();
-    target.addItem (undo, undoLabel(), history.canUndo(), false);
-    target.addItem (redo, redoLabel(), history.canRedo(), false);
+    addCommand (undo, undoLabel(), history.canUndo(), shortcutText ('Z', false));
+    addCommand (redo, redoLabel(), history.canRedo(), shortcutText ('Z', true));
 
     target.addSectionHeader (menu.footer);
     return menu;

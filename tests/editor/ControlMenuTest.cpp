@@ -14,6 +14,7 @@ struct MenuItem
     juce::String text;
     bool ticked, enabled;
     std::function<void()> action;
+    juce::String keys;
 };
 
 std::vector<MenuItem> itemsOf (const juce::PopupMenu& menu)
@@ -23,7 +24,7 @@ std::vector<MenuItem> itemsOf (const juce::PopupMenu& menu)
     {
         const auto& item = it.getItem();
         if (! item.isSeparator && ! item.isSectionHeader)
-            items.push_back ({ item.text, item.isTicked, item.isEnabled, item.action });
+            items.push_back ({ item.text, item.isTicked, item.isEnabled, item.action, item.shortcutKeyDescription });
     }
     return items;
 }
@@ -396,6 +397,26 @@ TEST_F (ControlMenuTest, ATimeTypedIntoTheSyncedDelayLeavesSync)
         EXPECT_EQ (access->label (access->knob ("Delay")).getText(), "SYNC DELAY");
     }
     EXPECT_FALSE (h.processor.getHistory().canUndo());
+}
+
+// A menu item shows the key that does the same on the focused control; buttons have no key for
+// their default, and the curves none of their own.
+TEST_F (ControlMenuTest, ItemsShowTheKeysThatDoTheSame)
+{
+    const auto typing = "Type a value" + ellipsis;
+    const std::tuple<const char*, juce::String, const char*> cases[] = {
+        { "Feedback", "Set to default", "Delete" }, { "Feedback", typing, "Enter" },
+        { "Delay", "Sync to tempo", "Space" },      { "Drive", "TAPE", "" },
+        { "sync", "Set to default", "" },           { "sync", "On", "" },
+    };
+    for (const auto& [control, text, keys] : cases)
+    {
+        SCOPED_TRACE (juce::String (control) + ": " + text);
+        const auto items = menuOf (control);
+        const auto* item = find (items, text);
+        ASSERT_NE (item, nullptr);
+        EXPECT_EQ (item->keys, keys);
+    }
 }
 
 // What a double-click does on DRIVE, NOISE and DELAY, Space does on the focused knob; Delete sets

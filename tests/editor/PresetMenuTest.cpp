@@ -113,6 +113,47 @@ TEST_F (PresetMenuTest, UserSectionFollowsTheFactoryList)
     EXPECT_TRUE (itemNamed (again, "Undo preset change")->isEnabled);
 }
 
+// The menu shows each command's shortcut, and pressing what it shows runs that command: the copy's
+// shortcut sits on the copy from the setting in effect.
+TEST_F (PresetMenuTest, CommandsShowTheirShortcuts)
+{
+    auto shortcutOf = [] (const juce::PopupMenu& menu, const juce::String& text) {
+        const auto* item = itemNamed (menu, text);
+        return item != nullptr ? item->shortcutKeyDescription : juce::String ("(no item)");
+    };
+    const auto saveAs = juce::String::fromUTF8 ("Save As\xe2\x80\xa6");
+
+    setPlain (processor, "Delay", 100.0f);
+    juce::PopupMenu menu;
+    editor->fillPresetMenu (menu);
+    const std::pair<juce::String, const char*> shown[] = {
+        { "Save", "Ctrl+S" },
+        { saveAs, "Ctrl+Shift+S" },
+        { "Switch to B", "Ctrl+B" },
+        { "Copy A to B", "Ctrl+Shift+B" },
+        { "Copy B to A", "" },
+        { "Undo", "Ctrl+Z" },
+        { "Redo", "Ctrl+Shift+Z" },
+        { "My Sound", "" },
+        { juce::String::fromUTF8 ("Rename\xe2\x80\xa6"), "" },
+    };
+    for (const auto& [text, keys] : shown)
+        EXPECT_EQ (shortcutOf (menu, text), keys) << text;
+
+    // Ctrl+Shift+B as shown on "Copy A to B": B gets A's settings, and the copy is now B's.
+    ASSERT_TRUE (editor->keyPressed (command ('B', true)));
+    ASSERT_TRUE (editor->keyPressed (command ('B')));
+    EXPECT_EQ (processor.getComparison().active(), 'B');
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 100.0f);
+
+    juce::PopupMenu onB;
+    editor->fillPresetMenu (onB);
+    EXPECT_EQ (shortcutOf (onB, "Switch to A"), "Ctrl+B");
+    EXPECT_EQ (shortcutOf (onB, "Copy B to A"), "Ctrl+Shift+B");
+    EXPECT_EQ (shortcutOf (onB, "Copy A to B"), "");
+    EXPECT_EQ (shortcutOf (onB, "Undo switch to B"), "Ctrl+Z");
+}
+
 // The shortcuts: Ctrl+B switches A/B (the caption says which), Ctrl+Z undoes, Ctrl+Shift+Z and
 // Ctrl+Y redo; the menu names the step to undo and to redo.
 TEST_F (PresetMenuTest, ShortcutsSwitchUndoAndRedo)
