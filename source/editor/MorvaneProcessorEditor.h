@@ -195,7 +195,9 @@ private:
     juce::MemoryBlock presetDocument();
     int selectedBand() const noexcept;
     void showPresetCaption();
-    bool isUserPresetWithFactoryName (const PresetInEffect::Identity&) const;
+    // A preset's name as the window shows it: "Tape Echo (user)" for a user preset named like a
+    // factory one.
+    juce::String shownName (const PresetInEffect::Identity&) const;
     void renderBackground (float scale);
 
     juce::AudioProcessorValueTreeState& tree;

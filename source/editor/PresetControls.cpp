@@ -77,8 +77,8 @@ void MorvaneProcessorEditor::showPresetCaption()
 
     if (caption.isEmpty())
         caption = "PRESETS";
-    else if (const auto identity = processor.getPreset().get(); isUserPresetWithFactoryName (identity))
-        caption = caption.replaceSection (0, identity.name.length(), identity.name + " (user)");
+    else if (const auto identity = processor.getPreset().get(); shownName (identity) != identity.name)
+        caption = caption.replaceSection (0, identity.name.length(), shownName (identity));
 
     if (processor.getComparison().inUse())
         caption << " (" << juce::String::charToString (processor.getComparison().active()) << ")";
@@ -256,7 +256,7 @@ void MorvaneProcessorEditor::askToRename()
 {
     if (const auto shown = processor.getPreset().get(); shown.kind == PresetInEffect::Kind::user)
         askForName (
-            "Rename preset", shown.name, "Rename",
+            "Rename \"" + shownName (shown) + "\"", shown.name, "Rename",
             [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), from = shown.name] (juce::String to) {
                 if (safe != nullptr)
                     safe->renameUserPreset (from, to, false);
@@ -299,7 +299,7 @@ void MorvaneProcessorEditor::renameUserPreset (const juce::String& from, const j
 void MorvaneProcessorEditor::askToDelete()
 {
     if (const auto shown = processor.getPreset().get(); shown.kind == PresetInEffect::Kind::user)
-        ask ("Delete preset", "Delete \"" + shown.name + "\"? This cannot be undone.", "Delete",
+        ask ("Delete preset", "Delete \"" + shownName (shown) + "\"? This cannot be undone.", "Delete",
              [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), name = shown.name] {
                  if (safe != nullptr)
                      safe->deleteUserPreset (name);
@@ -363,17 +363,18 @@ void MorvaneProcessorEditor::chooseFileToExport()
         });
 }
 
-bool MorvaneProcessorEditor::isUserPresetWithFactoryName (const PresetInEffect::Identity& identity) const
+juce::String MorvaneProcessorEditor::shownName (const PresetInEffect::Identity& identity) const
 {
     if (identity.kind != PresetInEffect::Kind::user)
-        return false;
+        return identity.name;
 
     // The host's programs are the factory presets, beside the entry that stands for none of them.
+    juce::StringArray factory;
     for (int i = 0; i < processor.getNumPrograms(); ++i)
-        if (processor.getProgramName (i) == identity.name && identity.name != HostPrograms::customName)
-            return true;
+        if (const auto name = processor.getProgramName (i); name != HostPrograms::customName)
+            factory.add (name);
 
-    return false;
+    return presets::userPresetName (identity.name, factory);
 }
 
 std::optional<juce::String> MorvaneProcessorEditor::saveTarget() const

@@ -354,6 +354,42 @@ TEST_F (PresetDialogsTest, RenameAndDeleteActOnThePresetTheDialogShowed)
     EXPECT_EQ (caption(), "Zed");
 }
 
+// A user preset named like a factory one is "Name (user)" in the dialogs as in the caption.
+TEST_F (PresetDialogsTest, DialogsNameAUserPresetAsTheCaptionDoes)
+{
+    const auto factory = processor.getProgramName (1);
+    juce::MemoryOutputStream bytes;
+    state::capture (processor.getTree()).writeToStream (bytes);
+    ASSERT_TRUE (
+        presets::userFolder().getChildFile (factory + ".mrv").replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+    juce::PopupMenu menu;
+    editor->fillPresetMenu (menu);
+    int userId = 0;
+    bool inUser = false;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        inUser = it.getItem().isSectionHeader ? it.getItem().text == "USER" : inUser;
+        if (inUser && it.getItem().text == factory)
+            userId = it.getItem().itemID;
+    }
+    ASSERT_NE (userId, 0);
+    editor->makePresetMenuCallback() (userId);
+    ASSERT_EQ (caption(), factory + " (user)");
+
+    choose (juce::String::fromUTF8 ("Delete\xe2\x80\xa6"));
+    auto* window = dialog();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (textOf (*window).contains ("Delete \"" + factory + " (user)\"?")) << textOf (*window);
+    click (*window, "Cancel");
+
+    choose (juce::String::fromUTF8 ("Rename\xe2\x80\xa6"));
+    window = dialog();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Rename \"" + factory + " (user)\"");
+    EXPECT_EQ (window->getTextEditor ("name")->getText(), factory) << "the name to edit is the file's";
+}
+
 TEST_F (PresetDialogsTest, RenameToANameInUseOffersToReplaceIt)
 {
     choose ("My Sound");
