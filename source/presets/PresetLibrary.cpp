@@ -78,8 +78,9 @@ juce::File factoryFolder()
     if (beside.isDirectory() || isBundle (root))
         return beside;
 
-    // An installed program: bin/ and share/ below one prefix (/usr, /usr/local or ~/.local).
-    return root.getSiblingFile ("share").getChildFile ("morvane").getChildFile ("Presets");
+    // An installed program: bin/ and share/ below one prefix (/usr, /usr/local or ~/.local). Not
+    // "Presets": beside ~/.local/share/Morvane/Presets, the user's own, it would differ by one capital.
+    return root.getSiblingFile ("share").getChildFile ("morvane").getChildFile ("factory-presets");
 }
 
 juce::Array<juce::File> scanFolder (const juce::File& folder)

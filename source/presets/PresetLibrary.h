@@ -12,7 +12,7 @@ inline constexpr const char* loadErrorLine = "LOAD PRESET ERROR";
 
 // Contents/Resources/Presets below the bundle that holds this code (the VST3 or LV2 bundle, or,
 // for a plain executable, the folder it sits in); for an installed program without one there,
-// share/morvane/Presets beside its bin folder.
+// share/morvane/factory-presets beside its bin folder.
 juce::File factoryFolder();
 
 // Every "*.mrv" entry directly in the folder (any letter case, files and folders, hidden ones
