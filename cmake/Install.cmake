@@ -43,7 +43,7 @@ find_program(MORVANE_GZIP gzip REQUIRED)
 set(morvane_icon_sizes 16 24 32 48 64 128 256)
 set(morvane_install_directories
     "${MORVANE_VST3_DESTINATION}" "${MORVANE_LV2_DESTINATION}" "${MORVANE_BIN_DESTINATION}"
-    "${MORVANE_DATA_DESTINATION}/morvane/Presets" "${MORVANE_DATA_DESTINATION}/applications"
+    "${MORVANE_DATA_DESTINATION}/morvane/factory-presets" "${MORVANE_DATA_DESTINATION}/applications"
     "${MORVANE_DATA_DESTINATION}/man/man1" "${MORVANE_DATA_DESTINATION}/doc/morvane")
 foreach(size IN LISTS morvane_icon_sizes)
     list(APPEND morvane_install_directories "${MORVANE_DATA_DESTINATION}/icons/hicolor/${size}x${size}/apps")
@@ -94,8 +94,9 @@ install(CODE "
     morvane_install_manual_pages(\"${CMAKE_BINARY_DIR}\" \"${MORVANE_GZIP}\" \"${MORVANE_DATA_DESTINATION}/man/man1\"
         \"${morvane_manual_pages}\")")
 
-# Installed programs find their factory presets in share/morvane beside their bin folder.
-install(DIRECTORY "${MORVANE_PRESET_DIR}/" DESTINATION "${MORVANE_DATA_DESTINATION}/morvane/Presets"
+# Installed programs find their factory presets in share/morvane/factory-presets beside their bin
+# folder: a name nobody takes for the user's own presets in ~/.local/share/Morvane/Presets.
+install(DIRECTORY "${MORVANE_PRESET_DIR}/" DESTINATION "${MORVANE_DATA_DESTINATION}/morvane/factory-presets"
     FILE_PERMISSIONS ${MORVANE_FILE_MODE} DIRECTORY_PERMISSIONS ${MORVANE_DIRECTORY_MODE})
 
 # Who may copy and change it, in Debian's machine-readable form. The licences Debian does not keep

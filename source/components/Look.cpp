@@ -368,6 +368,25 @@ void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& are
         g.fillPath (arrow);
     }
 
+    // A shortcut stands at the right, as in this desktop's menus; the text keeps to the row's centre
+    // while it clears it.
+    auto shortcutFont = itemFont;
+    shortcutFont.setHeight (itemFont.getHeight() * 0.75f);
+    if (shortcutKeyText.isNotEmpty())
+    {
+        juce::GlyphArrangement shortcutGlyphs, textGlyphs;
+        shortcutGlyphs.addLineOfText (shortcutFont, shortcutKeyText, 0.0f, 0.0f);
+        textGlyphs.addLineOfText (itemFont, text, 0.0f, 0.0f);
+        const auto pad = (int) (0.5f * itemFont.getHeight());
+        const auto strip = (int) std::ceil (shortcutGlyphs.getBoundingBox (0, -1, true).getWidth()) + 2 * pad;
+        const auto textWidth = textGlyphs.getBoundingBox (0, -1, true).getWidth();
+
+        g.setFont (shortcutFont);
+        g.drawText (shortcutKeyText, r.withTrimmedRight (pad), juce::Justification::centredRight, true);
+        g.setFont (itemFont);
+        r = textWidth <= (float) (r.getWidth() - 2 * strip) ? r.reduced (strip, 0) : r.withTrimmedRight (strip);
+    }
+
     g.drawFittedText (text, r, juce::Justification::centred, 1);
 
     // The choice in effect (the preset, a knob's curve or bed): a dot before its centred text.
@@ -381,15 +400,6 @@ void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& are
         g.setColour (isHighlighted ? colour : juce::Colour (0xff2ad663));
         g.fillEllipse (x, (float) r.getCentreY() - 0.5f * d, d, d);
         g.setColour (colour);
-    }
-
-    if (shortcutKeyText.isNotEmpty())
-    {
-        auto shortcutFont = itemFont;
-        shortcutFont.setHeight (itemFont.getHeight() * 0.75f);
-        shortcutFont.setHorizontalScale (0.95f);
-        g.setFont (shortcutFont);
-        g.drawText (shortcutKeyText, r, juce::Justification::centred, true);
     }
 }
 

@@ -58,6 +58,17 @@ std::optional<double> number (const juce::String& text, const juce::String& unit
     return plainNumber (t);
 }
 
+bool writesUnit (const juce::String& text, const juce::String& unit)
+{
+    const auto t = text.trim().toLowerCase();
+
+    for (const auto& spelling : spellingsOf (unit))
+        if (t.endsWith (spelling.text))
+            return plainNumber (t.dropLastCharacters (spelling.text.length())).has_value();
+
+    return false;
+}
+
 std::optional<float> parameterValue (const juce::RangedAudioParameter& parameter, const juce::String& text,
                                      const juce::String& unit)
 {

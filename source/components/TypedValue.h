@@ -14,6 +14,10 @@ namespace typed
 // out; none when the text is not such a number.
 std::optional<double> number (const juce::String& text, const juce::String& unit);
 
+// Whether a text writes one of the spellings of `unit` after its number ("375 ms", "1.5 s"), rather
+// than leaving the unit out.
+bool writesUnit (const juce::String& text, const juce::String& unit);
+
 // A typed text through the parameter's own text-to-value, in its plain units: one of the words the
 // parameter shows ("OFF", "MODERNE") or a number in `unit`.
 std::optional<float> parameterValue (const juce::RangedAudioParameter& parameter, const juce::String& text,

@@ -71,7 +71,21 @@ void MorvaneProcessorEditor::typedDelay (bool sync)
         delayKnob.valueFromTextFunction = [this, &parameter] (const juce::String& text) {
             if (const auto division = typed::choice (text, divisionNames()))
                 return (double) parameter.convertFrom0to1 ((float) *division / 13.0f);
-            refuseTypedText (delayKnob);
+
+            // A time leaves sync for it. Not from inside this reading, which leaving sync replaces,
+            // and not through the knob, which still snaps to divisions: the knob keeps its value.
+            if (typed::writesUnit (text, " ms"))
+                if (const auto ms = typed::parameterValue (parameter, text, " ms"))
+                {
+                    juce::MessageManager::callAsync (
+                        [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), ms = *ms] {
+                            if (safe != nullptr)
+                                safe->leaveSyncFor (ms);
+                        });
+                    return delayKnob.getValue();
+                }
+
+            refuseTypedText (delayKnob, "1/8, or a time in ms");
             return delayKnob.getValue();
         };
     else
@@ -83,11 +97,26 @@ void MorvaneProcessorEditor::typedDelay (bool sync)
         };
 }
 
-void MorvaneProcessorEditor::refuseTypedText (juce::Slider& knob)
+void MorvaneProcessorEditor::leaveSyncFor (float delayMs)
+{
+    // One step for undo, named after DELAY: its gesture opens the group, SYNC's lies inside it.
+    auto* delay = tree.getParameter (paramId::delay);
+    auto* sync = tree.getParameter (paramId::sync);
+    delay->beginChangeGesture();
+    sync->beginChangeGesture();
+    sync->setValueNotifyingHost (0.0f);
+    delay->setValueNotifyingHost (delay->convertTo0to1 (delayMs));
+    sync->endChangeGesture();
+    delay->endChangeGesture();
+
+    refreshControls();
+}
+
+void MorvaneProcessorEditor::refuseTypedText (juce::Slider& knob, const juce::String& takes)
 {
     // The knob keeps its value; the box says why nothing happened.
     if (auto* box = ValueBox::of (knob))
-        box->sayBriefly ("not a value");
+        box->sayBriefly (takes);
 }
 
 //==============================================================================
@@ -236,6 +265,15 @@ bool MorvaneProcessorEditor::fillControlMenu (juce::Component& control, juce::Po
         };
     };
 
+    // An item with the key that does the same on the focused control.
+    auto withKey = [] (const juce::String& text, const char* key, bool ticked, std::function<void()> action) {
+        juce::PopupMenu::Item item (text);
+        item.isTicked = ticked;
+        item.shortcutKeyDescription = key;
+        item.action = std::move (action);
+        return item;
+    };
+
     juce::Array<juce::RangedAudioParameter*> hostParameters;
 
     if (&control == &xyPad)
@@ -278,13 +316,15 @@ bool MorvaneProcessorEditor::fillControlMenu (juce::Component& control, juce::Po
     }
     else if (auto* parameter = parameterOf (control))
     {
-        menu.addItem ("Set to default", later ([&control] (MorvaneProcessorEditor& e) { e.setToDefault (control); }));
+        const auto isKnob = dynamic_cast<juce::Slider*> (&control) != nullptr;
+        menu.addItem (withKey ("Set to default", isKnob ? "Delete" : "", false,
+                               later ([&control] (MorvaneProcessorEditor& e) { e.setToDefault (control); })));
 
         if (auto* knob = dynamic_cast<juce::Slider*> (&control); knob != nullptr && ValueBox::of (*knob) != nullptr)
-            menu.addItem ("Type a value" + ellipsis, later ([knob] (MorvaneProcessorEditor&) {
-                              if (auto* box = ValueBox::of (*knob))
-                                  box->startTyping();
-                          }));
+            menu.addItem (withKey ("Type a value" + ellipsis, "Enter", false, later ([knob] (MorvaneProcessorEditor&) {
+                                       if (auto* box = ValueBox::of (*knob))
+                                           box->startTyping();
+                                   })));
 
         if (&control == &driveKnob)
         {
@@ -306,8 +346,8 @@ bool MorvaneProcessorEditor::fillControlMenu (juce::Component& control, juce::Po
         }
         else if (&control == &delayKnob)
         {
-            menu.addItem ("Sync to tempo", true, syncButton.getToggleState(),
-                          later ([] (MorvaneProcessorEditor& e) { e.toggleSync(); }));
+            menu.addItem (withKey ("Sync to tempo", "Space", syncButton.getToggleState(),
+                                   later ([] (MorvaneProcessorEditor& e) { e.toggleSync(); })));
         }
         else if (auto* button = dynamic_cast<juce::Button*> (&control))
         {

@@ -195,15 +195,17 @@ void MorvaneProcessorEditor::setupWindow()
 
 void MorvaneProcessorEditor::setupKeyboardOrder()
 {
-    // Every knob and button takes the keyboard, Tab visiting them in reading order: the header,
-    // then the upper panel row by row, then the lower panel's cut column, the equaliser display (its
-    // band handles) and the peak column.
+    // Every knob and button takes the keyboard, Tab visiting them as the panel is read: the header,
+    // then the upper panel's left column top to bottom, its centre (the buttons over the display,
+    // then the two large knobs), its right column, then the equaliser row from left to right (the
+    // cut column, the display's band handles, the peak column). Within a column a row goes left to
+    // right.
     // clang-format off
     const juce::Component* readingOrder[] = {
         &previousPresetButton, &presetsButton, &nextPresetButton, &powerButton,
-        &wowKnob, &wideKnob, &syncButton, &tapButton, &freezeButton, &pongKnob, &outputKnob,
-        &delayKnob, &feedbackKnob,
-        &noiseKnob, &driveKnob, &randomKnob, &mixKnob,
+        &wowKnob, &wideKnob, &noiseKnob, &driveKnob,
+        &syncButton, &tapButton, &freezeButton, &delayKnob, &feedbackKnob,
+        &pongKnob, &outputKnob, &randomKnob, &mixKnob,
         &eqOnButton, &lowCutKnob, &highCutKnob, &frame, &bandGainKnob, &bandOnButton, &bandQKnob, &bandFreqKnob,
     };
     // clang-format on
@@ -219,6 +221,70 @@ void MorvaneProcessorEditor::setupKeyboardOrder()
         keys.attach (focused);
     }
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+}
+
+namespace
+{
+// The framework's order inside the window, closed into one ring with the controls around it.
+class TabRing final : public juce::ComponentTraverser
+{
+public:
+    TabRing (juce::Component& w, const std::vector<juce::Component::SafePointer<juce::Component>>& around) : window (w)
+    {
+        for (const auto& control : around)
+            if (control != nullptr && control->isShowing() && control->isEnabled() && control->getWantsKeyboardFocus())
+                stopsAround.push_back (control.getComponent());
+    }
+
+    juce::Component* getDefaultComponent (juce::Component* parent) override
+    {
+        return inside.getDefaultComponent (parent);
+    }
+
+    juce::Component* getNextComponent (juce::Component* current) override { return move (current, 1); }
+    juce::Component* getPreviousComponent (juce::Component* current) override { return move (current, -1); }
+
+    // The window's own: Tab from the window itself starts among its controls.
+    std::vector<juce::Component*> getAllComponents (juce::Component* parent) override
+    {
+        return inside.getAllComponents (parent);
+    }
+
+private:
+    juce::Component* move (juce::Component* current, int direction)
+    {
+        auto ring = inside.getAllComponents (&window);
+        ring.insert (ring.end(), stopsAround.begin(), stopsAround.end());
+
+        const auto at = std::find (ring.begin(), ring.end(), current);
+        if (at == ring.end())
+            return direction > 0 ? inside.getNextComponent (current) : inside.getPreviousComponent (current);
+
+        // Alone, the window's ends are ends, as the framework's own order has them (it comes round
+        // by itself); the controls around close the ring, which the framework would not do.
+        const auto size = (int) ring.size();
+        const auto next = (int) std::distance (ring.begin(), at) + direction;
+        if (stopsAround.empty() && (next < 0 || next >= size))
+            return nullptr;
+        return ring[(size_t) ((next + size) % size)];
+    }
+
+    juce::Component& window;
+    juce::KeyboardFocusTraverser inside;
+    std::vector<juce::Component*> stopsAround;
+};
+} // namespace
+
+void MorvaneProcessorEditor::addTabStopAround (juce::Component& control)
+{
+    control.setWantsKeyboardFocus (true);
+    tabStopsAround.emplace_back (&control);
+    keys.attach (control);
+}
+
+std::unique_ptr<juce::ComponentTraverser> MorvaneProcessorEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<TabRing> (*this, tabStopsAround);
 }
 
 MorvaneProcessorEditor::~MorvaneProcessorEditor()

@@ -53,6 +53,15 @@ public:
     void fitToScreen (juce::BorderSize<int> around);
     void fitToScreen() { fitToScreen (surroundings); }
 
+    // A control of the window around this one (the standalone app's Options button): Tab reaches
+    // it after the last control and goes on from it to the first, Shift+Tab the other way round, and
+    // the keyboard works it as one of the window's own. Controls added later come later; hidden
+    // ones are passed over. The window around takes its Tab moves from this window's traverser.
+    void addTabStopAround (juce::Component& control);
+
+    // Tab's order: the controls as the panel is read, then the controls around the window.
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
     // The menu of a control (a knob, a switch, the equaliser display): its default, a typed value,
     // its choices and what the host offers for its parameter. At the pointer, or under the control
     // when opened from the keyboard (Shift+F10).
@@ -159,7 +168,10 @@ private:
     void nextDriveCurve();
     void nextNoiseBed();
     void toggleSync();
-    void refuseTypedText (juce::Slider& knob);
+    // What the box says when a text is not a value the knob takes.
+    void refuseTypedText (juce::Slider& knob, const juce::String& takes = "not a value");
+    // SYNC off and DELAY at a time, as one edit.
+    void leaveSyncFor (float delayMs);
     juce::RangedAudioParameter* parameterOf (const juce::Component& control);
     void setToDefault (juce::Component& control);
     void addHostItems (juce::PopupMenu& menu, juce::RangedAudioParameter& parameter, const juce::String& heading);
@@ -183,7 +195,9 @@ private:
     juce::MemoryBlock presetDocument();
     int selectedBand() const noexcept;
     void showPresetCaption();
-    bool isUserPresetWithFactoryName (const PresetInEffect::Identity&) const;
+    // A preset's name as the window shows it: "Tape Echo (user)" for a user preset named like a
+    // factory one.
+    juce::String shownName (const PresetInEffect::Identity&) const;
     void renderBackground (float scale);
 
     juce::AudioProcessorValueTreeState& tree;
@@ -234,6 +248,7 @@ private:
 
     juce::Image textureImage;
     juce::BorderSize<int> surroundings; // what the window around this one adds, as fitToScreen was told
+    std::vector<juce::Component::SafePointer<juce::Component>> tabStopsAround;
 
     // The painted background (gradient, panels, texture, frame surround, logo) at the display's
     // pixel scale: it depends on the size alone, so it is drawn once per resize.

@@ -25,6 +25,18 @@ enum Command
 };
 
 const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+
+// A shortcut of the window (Ctrl, or Cmd on a Mac, with a letter) as the desktop's menus write it:
+// "Ctrl+Shift+Z" here, the framework's symbols on a Mac.
+juce::String shortcutText (char letter, bool shift)
+{
+#if JUCE_MAC
+    const auto mods = juce::ModifierKeys::commandModifier | (shift ? juce::ModifierKeys::shiftModifier : 0);
+    return juce::KeyPress (letter, mods, 0).getTextDescriptionWithIcons();
+#else
+    return juce::String (shift ? "Ctrl+Shift+" : "Ctrl+") + juce::String::charToString ((juce::juce_wchar) letter);
+#endif
+}
 } // namespace
 
 using dialogs::ask;
@@ -65,8 +77,8 @@ void MorvaneProcessorEditor::showPresetCaption()
 
     if (caption.isEmpty())
         caption = "PRESETS";
-    else if (const auto identity = processor.getPreset().get(); isUserPresetWithFactoryName (identity))
-        caption = caption.replaceSection (0, identity.name.length(), identity.name + " (user)");
+    else if (const auto identity = processor.getPreset().get(); shownName (identity) != identity.name)
+        caption = caption.replaceSection (0, identity.name.length(), shownName (identity));
 
     if (processor.getComparison().inUse())
         caption << " (" << juce::String::charToString (processor.getComparison().active()) << ")";
@@ -132,10 +144,20 @@ presets::PresetMenu MorvaneProcessorEditor::fillPresetMenu (juce::PopupMenu& tar
             target.addItem (-1, menu.limitNote, false, false);
     }
 
+    // The window's shortcuts beside the commands they run (keyPressed), as this desktop's menus
+    // show them.
+    auto addCommand = [&target] (int id, const juce::String& text, bool enabled, const juce::String& keys) {
+        juce::PopupMenu::Item item (text);
+        item.itemID = id;
+        item.isEnabled = enabled;
+        item.shortcutKeyDescription = keys;
+        target.addItem (std::move (item));
+    };
+
     target.addSeparator();
     const auto user = processor.getPreset().get().kind == PresetInEffect::Kind::user;
-    target.addItem (save, "Save", true, false);
-    target.addItem (saveAs, "Save As" + ellipsis, true, false);
+    addCommand (save, "Save", true, shortcutText ('S', false));
+    addCommand (saveAs, "Save As" + ellipsis, true, shortcutText ('S', true));
     target.addItem (renamePreset, "Rename" + ellipsis, user, false);
     target.addItem (deletePreset, "Delete" + ellipsis, user, false);
     target.addItem (openFolder, "Open folder", true, false);
@@ -144,14 +166,16 @@ presets::PresetMenu MorvaneProcessorEditor::fillPresetMenu (juce::PopupMenu& tar
 
     target.addSeparator();
     const auto& comparison = processor.getComparison();
-    target.addItem (switchSetting, comparison.active() == 'A' ? "Switch to B" : "Switch to A", true, false);
-    target.addItem (copyAToB, "Copy A to B", true, false);
-    target.addItem (copyBToA, "Copy B to A", true, false);
+    const auto activeIsA = comparison.active() == 'A';
+    addCommand (switchSetting, activeIsA ? "Switch to B" : "Switch to A", true, shortcutText ('B', false));
+    // The shortcut copies the setting in effect to the other one.
+    addCommand (copyAToB, "Copy A to B", true, activeIsA ? shortcutText ('B', true) : juce::String());
+    addCommand (copyBToA, "Copy B to A", true, activeIsA ? juce::String() : shortcutText ('B', true));
 
     target.addSeparator();
     auto& history = processor.getHistory();
-    target.addItem (undo, undoLabel(), history.canUndo(), false);
-    target.addItem (redo, redoLabel(), history.canRedo(), false);
+    addCommand (undo, undoLabel(), history.canUndo(), shortcutText ('Z', false));
+    addCommand (redo, redoLabel(), history.canRedo(), shortcutText ('Z', true));
 
     target.addSectionHeader (menu.footer);
     return menu;
@@ -232,7 +256,7 @@ void MorvaneProcessorEditor::askToRename()
 {
     if (const auto shown = processor.getPreset().get(); shown.kind == PresetInEffect::Kind::user)
         askForName (
-            "Rename preset", shown.name, "Rename",
+            "Rename \"" + shownName (shown) + "\"", shown.name, "Rename",
             [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), from = shown.name] (juce::String to) {
                 if (safe != nullptr)
                     safe->renameUserPreset (from, to, false);
@@ -275,7 +299,7 @@ void MorvaneProcessorEditor::renameUserPreset (const juce::String& from, const j
 void MorvaneProcessorEditor::askToDelete()
 {
     if (const auto shown = processor.getPreset().get(); shown.kind == PresetInEffect::Kind::user)
-        ask ("Delete preset", "Delete \"" + shown.name + "\"? This cannot be undone.", "Delete",
+        ask ("Delete preset", "Delete \"" + shownName (shown) + "\"? This cannot be undone.", "Delete",
              [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), name = shown.name] {
                  if (safe != nullptr)
                      safe->deleteUserPreset (name);
@@ -339,17 +363,18 @@ void MorvaneProcessorEditor::chooseFileToExport()
         });
 }
 
-bool MorvaneProcessorEditor::isUserPresetWithFactoryName (const PresetInEffect::Identity& identity) const
+juce::String MorvaneProcessorEditor::shownName (const PresetInEffect::Identity& identity) const
 {
     if (identity.kind != PresetInEffect::Kind::user)
-        return false;
+        return identity.name;
 
     // The host's programs are the factory presets, beside the entry that stands for none of them.
+    juce::StringArray factory;
     for (int i = 0; i < processor.getNumPrograms(); ++i)
-        if (processor.getProgramName (i) == identity.name && identity.name != HostPrograms::customName)
-            return true;
+        if (const auto name = processor.getProgramName (i); name != HostPrograms::customName)
+            factory.add (name);
 
-    return false;
+    return presets::userPresetName (identity.name, factory);
 }
 
 std::optional<juce::String> MorvaneProcessorEditor::saveTarget() const

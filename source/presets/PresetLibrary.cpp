@@ -78,8 +78,9 @@ juce::File factoryFolder()
     if (beside.isDirectory() || isBundle (root))
         return beside;
 
-    // An installed program: bin/ and share/ below one prefix (/usr, /usr/local or ~/.local).
-    return root.getSiblingFile ("share").getChildFile ("morvane").getChildFile ("Presets");
+    // An installed program: bin/ and share/ below one prefix (/usr, /usr/local or ~/.local). Not
+    // "Presets": beside ~/.local/share/Morvane/Presets, the user's own, it would differ by one capital.
+    return root.getSiblingFile ("share").getChildFile ("morvane").getChildFile ("factory-presets");
 }
 
 juce::Array<juce::File> scanFolder (const juce::File& folder)
@@ -200,6 +201,31 @@ bool loadPreset (juce::AudioProcessorValueTreeState& tree, const juce::File& fil
     return state::applyStaged (tree, state::withValue (*document, paramId::mix, mix));
 }
 
+juce::String userPresetName (const juce::String& name, const juce::StringArray& factoryNames)
+{
+    return factoryNames.contains (name, true) ? name + userMark : name;
+}
+
+namespace
+{
+juce::StringArray factoryNames()
+{
+    juce::StringArray names;
+    for (const auto& file : scanFolder (factoryFolder()))
+        names.add (displayName (file));
+    return names;
+}
+} // namespace
+
+juce::StringArray presetNames()
+{
+    auto names = factoryNames();
+    const auto factory = names;
+    for (const auto& file : UserPresetStore().scan().files)
+        names.add (userPresetName (userDisplayName (file), factory));
+    return names;
+}
+
 std::optional<juce::File> resolvePreset (const juce::String& pathOrName)
 {
     const auto asPath = juce::File::getCurrentWorkingDirectory().getChildFile (pathOrName);
@@ -207,12 +233,21 @@ std::optional<juce::File> resolvePreset (const juce::String& pathOrName)
     if (asPath.existsAsFile())
         return asPath;
 
+    const auto name = pathOrName.trim();
+    const auto user = UserPresetStore().scan().files;
+    const juce::String mark (userMark);
+
+    if (name.endsWithIgnoreCase (mark))
+        for (const auto& file : user)
+            if (userDisplayName (file).equalsIgnoreCase (name.dropLastCharacters (mark.length()).trimEnd()))
+                return file;
+
     for (const auto& file : scanFolder (factoryFolder()))
-        if (displayName (file).equalsIgnoreCase (pathOrName.trim()))
+        if (displayName (file).equalsIgnoreCase (name))
             return file;
 
-    for (const auto& file : UserPresetStore().scan().files)
-        if (userDisplayName (file).equalsIgnoreCase (pathOrName.trim()))
+    for (const auto& file : user)
+        if (userDisplayName (file).equalsIgnoreCase (name))
             return file;
 
     return std::nullopt;

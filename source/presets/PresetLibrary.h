@@ -12,7 +12,7 @@ inline constexpr const char* loadErrorLine = "LOAD PRESET ERROR";
 
 // Contents/Resources/Presets below the bundle that holds this code (the VST3 or LV2 bundle, or,
 // for a plain executable, the folder it sits in); for an installed program without one there,
-// share/morvane/Presets beside its bin folder.
+// share/morvane/factory-presets beside its bin folder.
 juce::File factoryFolder();
 
 // Every "*.mrv" entry directly in the folder (any letter case, files and folders, hidden ones
@@ -48,8 +48,17 @@ bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File&
 // is without ever moving. True when the preset's settings are now in effect.
 bool loadPreset (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
 
+// A user preset named like a factory one (letter case aside, as names are looked up) goes by
+// "Name (user)" wherever the two could be taken for each other: the window's caption and dialogs,
+// the renderer's names. Any other preset goes by its own name.
+inline constexpr const char* userMark = " (user)";
+juce::String userPresetName (const juce::String& name, const juce::StringArray& factoryNames);
+
+// Every preset by the name that reaches it: the factory presets, then the user's.
+juce::StringArray presetNames();
+
 // A path to an existing file, or the factory preset with that display name, or else the user's
-// preset of that name (letter case ignored).
+// preset of that name (letter case ignored); "Name (user)" is the user's preset alone.
 std::optional<juce::File> resolvePreset (const juce::String& pathOrName);
 } // namespace presets
 

@@ -70,6 +70,8 @@ public:
 
     int noticeShown() const noexcept { return notice.isVisible() ? noticeHeight : 0; }
 
+    juce::Button& noticeSettings() noexcept { return notice.settings; }
+
     void resized() override
     {
         auto area = getLocalBounds();
@@ -83,9 +85,9 @@ public:
         // smallest is none a user chose: a native window's first size, before the window manager
         // has placed it (JUCE 8 makes one of 128 x 128); the plug-in window keeps its size then.
         const auto* limits = editor->getConstrainer();
-        const auto tooSmall = limits != nullptr
-                              && (area.getWidth() < limits->getMinimumWidth()
-                                  || area.getHeight() < limits->getMinimumHeight());
+        const auto tooSmall =
+            limits != nullptr
+            && (area.getWidth() < limits->getMinimumWidth() || area.getHeight() < limits->getMinimumHeight());
 
         if (fitting || tooSmall)
             editor->setTopLeftPosition (area.getPosition());
@@ -257,6 +259,13 @@ void StandaloneWindow::makeContent()
     auto* made = new Content (holder, watch);
     setContentOwned (made, true);
     made->fitToScreen();
+
+    // A keyboard user reaches the audio settings (and unmutes the inputs) through these.
+    if (auto* editor = dynamic_cast<MorvaneProcessorEditor*> (made->getEditor()))
+    {
+        editor->addTabStopAround (optionsButton);
+        editor->addTabStopAround (made->noticeSettings());
+    }
 }
 
 void StandaloneWindow::closeButtonPressed()
@@ -283,12 +292,22 @@ void StandaloneWindow::focusGained (FocusChangeType cause)
     keyboardToPlugin();
 }
 
+std::unique_ptr<juce::ComponentTraverser> StandaloneWindow::createKeyboardFocusTraverser()
+{
+    if (auto* editor = content() != nullptr ? dynamic_cast<MorvaneProcessorEditor*> (content()->getEditor()) : nullptr)
+        return editor->createKeyboardFocusTraverser();
+
+    return juce::DocumentWindow::createKeyboardFocusTraverser();
+}
+
 void StandaloneWindow::keyboardToPlugin()
 {
     // The window manager activates the window, or the title bar is clicked: the window itself gets
-    // the keyboard, which would leave the plug-in window's keys dead until it was clicked.
+    // the keyboard, which would leave the plug-in window's keys dead until it was clicked. The
+    // Options button and the notice's Settings keep it when Tab gave it to them.
     auto* editor = content() != nullptr ? content()->getEditor() : nullptr;
     if (editor == nullptr || ! isActiveWindow() || ! editor->isShowing() || editor->hasKeyboardFocus (true)
+        || optionsButton.hasKeyboardFocus (false) || content()->noticeSettings().hasKeyboardFocus (false)
         || isCurrentlyBlockedByAnotherModalComponent())
         return;
 

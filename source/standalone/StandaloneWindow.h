@@ -25,6 +25,9 @@ public:
     void activeWindowStatusChanged() override;
     void focusGained (FocusChangeType) override;
 
+    // Tab from the Options button goes on into the plug-in window, in its order.
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
     // The Options menu's "Reset to default state": asks first, as it clears the settings, both A/B
     // settings, the preset in effect and the undo history together.
     void askToReset();

@@ -66,6 +66,17 @@ TEST (TypedValue, NumbersWithOrWithoutTheirUnit)
     }
 }
 
+// Whether the unit was written: the synced delay takes a time only when it says it is one.
+TEST (TypedValue, TheUnitWrittenOrLeftOut)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "375 ms", true }, { "375MS", true }, { "1,5 s", true }, { "375", false },
+        { "ms", false },    { "fast", false }, { "3 dB", false }, { "1/8", false },
+    };
+    for (auto [text, written] : cases)
+        EXPECT_EQ (typed::writesUnit (text, " ms"), written) << text;
+}
+
 // The parameter's own text-to-value reads the number; its words count as well.
 TEST (TypedValue, ThroughTheParametersOwnReading)
 {

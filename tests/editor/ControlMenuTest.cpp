@@ -14,6 +14,7 @@ struct MenuItem
     juce::String text;
     bool ticked, enabled;
     std::function<void()> action;
+    juce::String keys;
 };
 
 std::vector<MenuItem> itemsOf (const juce::PopupMenu& menu)
@@ -23,7 +24,7 @@ std::vector<MenuItem> itemsOf (const juce::PopupMenu& menu)
     {
         const auto& item = it.getItem();
         if (! item.isSeparator && ! item.isSectionHeader)
-            items.push_back ({ item.text, item.isTicked, item.isEnabled, item.action });
+            items.push_back ({ item.text, item.isTicked, item.isEnabled, item.action, item.shortcutKeyDescription });
     }
     return items;
 }
@@ -356,6 +357,66 @@ TEST_F (ControlMenuTest, EachKnobReadsItsOwnTexts)
     typeInto (boxOf ("Delay"), "1/8", juce::KeyPress::returnKey);
     EXPECT_FLOAT_EQ (h.get ("Delay"), delay);
     EXPECT_EQ (boxOf ("Delay").notice(), "not a value");
+}
+
+// A time typed into DELAY while it shows divisions switches SYNC off and sets that time, one edit
+// that one undo takes back; a bare number or other text is refused with what the box takes.
+TEST_F (ControlMenuTest, ATimeTypedIntoTheSyncedDelayLeavesSync)
+{
+    h.set ("Sync", 1.0f);
+    editor->refreshControls();
+    const auto division = h.get ("Delay");
+    auto& box = boxOf ("Delay");
+
+    for (const auto* text : { "375", "fast", "375 Hz" })
+    {
+        SCOPED_TRACE (text);
+        box.startTyping();
+        typeInto (box, text, juce::KeyPress::returnKey);
+        EXPECT_FLOAT_EQ (h.get ("Sync"), 1.0f);
+        EXPECT_FLOAT_EQ (h.get ("Delay"), division);
+        EXPECT_EQ (box.notice(), "1/8, or a time in ms");
+    }
+
+    for (auto [text, expected] : { std::pair { "375 ms", 375.0f }, std::pair { "1,2s", 1200.0f } })
+    {
+        SCOPED_TRACE (text);
+        box.startTyping();
+        typeInto (box, text, juce::KeyPress::returnKey);
+        EXPECT_FLOAT_EQ (h.get ("Sync"), 0.0f);
+        EXPECT_NEAR (h.get ("Delay"), expected, 0.05f);
+        EXPECT_EQ (access->label (access->knob ("Delay")).getText(), "DELAY");
+        EXPECT_EQ (box.getText(), juce::String (expected, 0) + " ms");
+        EXPECT_TRUE (box.notice().isEmpty());
+
+        EXPECT_EQ (editor->undoLabel(), "Undo DELAY");
+        h.processor.getHistory().undo();
+        editor->refreshControls();
+        EXPECT_FLOAT_EQ (h.get ("Sync"), 1.0f);
+        EXPECT_FLOAT_EQ (h.get ("Delay"), division);
+        EXPECT_EQ (access->label (access->knob ("Delay")).getText(), "SYNC DELAY");
+    }
+    EXPECT_FALSE (h.processor.getHistory().canUndo());
+}
+
+// A menu item shows the key that does the same on the focused control; buttons have no key for
+// their default, and the curves none of their own.
+TEST_F (ControlMenuTest, ItemsShowTheKeysThatDoTheSame)
+{
+    const auto typing = "Type a value" + ellipsis;
+    const std::tuple<const char*, juce::String, const char*> cases[] = {
+        { "Feedback", "Set to default", "Delete" }, { "Feedback", typing, "Enter" },
+        { "Delay", "Sync to tempo", "Space" },      { "Drive", "TAPE", "" },
+        { "sync", "Set to default", "" },           { "sync", "On", "" },
+    };
+    for (const auto& [control, text, keys] : cases)
+    {
+        SCOPED_TRACE (juce::String (control) + ": " + text);
+        const auto items = menuOf (control);
+        const auto* item = find (items, text);
+        ASSERT_NE (item, nullptr);
+        EXPECT_EQ (item->keys, keys);
+    }
 }
 
 // What a double-click does on DRIVE, NOISE and DELAY, Space does on the focused knob; Delete sets

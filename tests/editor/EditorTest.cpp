@@ -698,11 +698,16 @@ TEST_F (EditorTest, KeyboardAndAccessibilityEditsReachTheParameters)
 
 TEST_F (EditorTest, KnobsAndButtonsTakeTheKeyboardInReadingOrder)
 {
+    // The header, the upper panel's left column, centre and right column, then the equaliser row.
+    // clang-format off
     const std::vector<juce::String> readingOrder = {
-        "previous", "presets", "next",  "power",    "Wow",    "Wide",  "sync",     "tap", "freeze",
-        "Pong",     "Output",  "Delay", "Feedback", "Noise",  "Drive", "Random",   "Mix", "eqOn",
-        "LowCut",   "HighCut", "pad",   "BandGain", "bandOn", "BandQ", "BandFreq",
+        "previous", "presets", "next", "power",
+        "Wow", "Wide", "Noise", "Drive",
+        "sync", "tap", "freeze", "Delay", "Feedback",
+        "Pong", "Output", "Random", "Mix",
+        "eqOn", "LowCut", "HighCut", "pad", "BandGain", "bandOn", "BandQ", "BandFreq",
     };
+    // clang-format on
 
     auto traverser = editor->createKeyboardFocusTraverser();
     std::vector<juce::Component*> visited;

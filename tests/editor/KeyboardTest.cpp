@@ -106,14 +106,20 @@ TEST_F (KeyboardTest, TheWindowTakesTheKeyboardOnlyWhenClicked)
     EXPECT_EQ (focused(), &access->knob ("Mix"));
 }
 
-// Tab from the window visits the controls in reading order, the band handles between the cut and
-// the peak controls, and comes round again; Shift+Tab goes backwards.
+// Tab from the window visits the controls as the panel is read (each column of the upper panel top
+// to bottom, then the equaliser row), the band handles between the cut and the peak controls, and
+// comes round again; Shift+Tab goes backwards.
 TEST_F (KeyboardTest, TabVisitsTheControlsInReadingOrder)
 {
-    const juce::StringArray readingOrder { "previous", "presets", "next",  "power",   "Wow",    "Wide",     "sync",
-                                           "tap",      "freeze",  "Pong",  "Output",  "Delay",  "Feedback", "Noise",
-                                           "Drive",    "Random",  "Mix",   "eqOn",    "LowCut", "HighCut",  "pad",
-                                           "BandGain", "bandOn",  "BandQ", "BandFreq" };
+    // clang-format off
+    const juce::StringArray readingOrder {
+        "previous", "presets", "next", "power",
+        "Wow", "Wide", "Noise", "Drive",
+        "sync", "tap", "freeze", "Delay", "Feedback",
+        "Pong", "Output", "Random", "Mix",
+        "eqOn", "LowCut", "HighCut", "pad", "BandGain", "bandOn", "BandQ", "BandFreq",
+    };
+    // clang-format on
     window->show();
     window->click (*editor, { 2, editor->getHeight() / 2 });
 
@@ -136,6 +142,76 @@ TEST_F (KeyboardTest, TabVisitsTheControlsInReadingOrder)
     // The shortcuts still work from a focused control.
     EXPECT_TRUE (window->press (command ('b')));
     EXPECT_EQ (h.processor.getComparison().active(), 'B');
+}
+
+// The controls of the window around this one (the standalone app's Options button and its notice's
+// Settings) come after the last control and before the first, in the order given; a hidden one is
+// passed over. Space on one of them presses it, and Tab from it goes on into the window.
+TEST_F (KeyboardTest, TabReachesTheControlsAroundTheWindow)
+{
+    // As the standalone app's window: the buttons above the plug-in window, Tab taken from it.
+    struct Around : juce::Component
+    {
+        explicit Around (MorvaneProcessorEditor& e) : editor (e)
+        {
+            setSize (editor.getWidth(), editor.getHeight() + 30);
+            addAndMakeVisible (options);
+            addChildComponent (settings);
+            options.setBounds (0, 0, 60, 30);
+            settings.setBounds (70, 0, 60, 30);
+            addAndMakeVisible (editor);
+            editor.setTopLeftPosition (0, 30);
+        }
+        std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override
+        {
+            return editor.createKeyboardFocusTraverser();
+        }
+        MorvaneProcessorEditor& editor;
+        juce::TextButton options { "Options" }, settings { "Settings" };
+    };
+
+    window.reset();
+    Around around (*editor);
+    gui::HeadlessWindow outer (around);
+    editor->addTabStopAround (around.options);
+    editor->addTabStopAround (around.settings);
+    int optionsClicks = 0;
+    around.options.onClick = [&optionsClicks] { ++optionsClicks; };
+    outer.show();
+
+    auto tab = [&outer] (bool back) {
+        outer.press (juce::KeyPress::tabKey, back ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys());
+    };
+    outer.click (*editor, { 2, editor->getHeight() / 2 });
+    tab (true);
+    ASSERT_EQ (focused(), &access->component ("BandFreq"));
+    tab (false);
+    EXPECT_EQ (focused(), &around.options);
+    EXPECT_TRUE (ControlKeys::showsFocus (around.options));
+    outer.press (juce::KeyPress::spaceKey);
+    EXPECT_EQ (optionsClicks, 1);
+    tab (false);
+    EXPECT_EQ (focused(), &access->component ("previous"));
+    EXPECT_TRUE (ControlKeys::showsFocus (access->component ("previous")));
+    tab (true);
+    EXPECT_EQ (focused(), &around.options);
+
+    // The notice's Settings while the notice shows.
+    around.settings.setVisible (true);
+    tab (false);
+    EXPECT_EQ (focused(), &around.settings);
+    tab (false);
+    EXPECT_EQ (focused(), &access->component ("previous"));
+    tab (true);
+    tab (true);
+    EXPECT_EQ (focused(), &around.options);
+    tab (true);
+    EXPECT_EQ (focused(), &access->component ("BandFreq"));
+
+    // From the window itself, Tab still starts at its first control.
+    outer.click (*editor, { 2, editor->getHeight() / 2 });
+    tab (false);
+    EXPECT_EQ (focused(), &access->component ("previous"));
 }
 
 // The outline shows where the keyboard put the focus, not where a click did.

@@ -113,6 +113,47 @@ TEST_F (PresetMenuTest, UserSectionFollowsTheFactoryList)
     EXPECT_TRUE (itemNamed (again, "Undo preset change")->isEnabled);
 }
 
+// The menu shows each command's shortcut, and pressing what it shows runs that command: the copy's
+// shortcut sits on the copy from the setting in effect.
+TEST_F (PresetMenuTest, CommandsShowTheirShortcuts)
+{
+    auto shortcutOf = [] (const juce::PopupMenu& menu, const juce::String& text) {
+        const auto* item = itemNamed (menu, text);
+        return item != nullptr ? item->shortcutKeyDescription : juce::String ("(no item)");
+    };
+    const auto saveAs = juce::String::fromUTF8 ("Save As\xe2\x80\xa6");
+
+    setPlain (processor, "Delay", 100.0f);
+    juce::PopupMenu menu;
+    editor->fillPresetMenu (menu);
+    const std::pair<juce::String, const char*> shown[] = {
+        { "Save", "Ctrl+S" },
+        { saveAs, "Ctrl+Shift+S" },
+        { "Switch to B", "Ctrl+B" },
+        { "Copy A to B", "Ctrl+Shift+B" },
+        { "Copy B to A", "" },
+        { "Undo", "Ctrl+Z" },
+        { "Redo", "Ctrl+Shift+Z" },
+        { "My Sound", "" },
+        { juce::String::fromUTF8 ("Rename\xe2\x80\xa6"), "" },
+    };
+    for (const auto& [text, keys] : shown)
+        EXPECT_EQ (shortcutOf (menu, text), keys) << text;
+
+    // Ctrl+Shift+B as shown on "Copy A to B": B gets A's settings, and the copy is now B's.
+    ASSERT_TRUE (editor->keyPressed (command ('B', true)));
+    ASSERT_TRUE (editor->keyPressed (command ('B')));
+    EXPECT_EQ (processor.getComparison().active(), 'B');
+    EXPECT_FLOAT_EQ (value (processor, "Delay"), 100.0f);
+
+    juce::PopupMenu onB;
+    editor->fillPresetMenu (onB);
+    EXPECT_EQ (shortcutOf (onB, "Switch to A"), "Ctrl+B");
+    EXPECT_EQ (shortcutOf (onB, "Copy B to A"), "Ctrl+Shift+B");
+    EXPECT_EQ (shortcutOf (onB, "Copy A to B"), "");
+    EXPECT_EQ (shortcutOf (onB, "Undo switch to B"), "Ctrl+Z");
+}
+
 // The shortcuts: Ctrl+B switches A/B (the caption says which), Ctrl+Z undoes, Ctrl+Shift+Z and
 // Ctrl+Y redo; the menu names the step to undo and to redo.
 TEST_F (PresetMenuTest, ShortcutsSwitchUndoAndRedo)
@@ -311,6 +352,42 @@ TEST_F (PresetDialogsTest, RenameAndDeleteActOnThePresetTheDialogShowed)
     EXPECT_FLOAT_EQ (delayIn ("Renamed"), -1.0f);
     EXPECT_FLOAT_EQ (delayIn ("Zed"), 444.0f);
     EXPECT_EQ (caption(), "Zed");
+}
+
+// A user preset named like a factory one is "Name (user)" in the dialogs as in the caption.
+TEST_F (PresetDialogsTest, DialogsNameAUserPresetAsTheCaptionDoes)
+{
+    const auto factory = processor.getProgramName (1);
+    juce::MemoryOutputStream bytes;
+    state::capture (processor.getTree()).writeToStream (bytes);
+    ASSERT_TRUE (
+        presets::userFolder().getChildFile (factory + ".mrv").replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+    juce::PopupMenu menu;
+    editor->fillPresetMenu (menu);
+    int userId = 0;
+    bool inUser = false;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        inUser = it.getItem().isSectionHeader ? it.getItem().text == "USER" : inUser;
+        if (inUser && it.getItem().text == factory)
+            userId = it.getItem().itemID;
+    }
+    ASSERT_NE (userId, 0);
+    editor->makePresetMenuCallback() (userId);
+    ASSERT_EQ (caption(), factory + " (user)");
+
+    choose (juce::String::fromUTF8 ("Delete\xe2\x80\xa6"));
+    auto* window = dialog();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (textOf (*window).contains ("Delete \"" + factory + " (user)\"?")) << textOf (*window);
+    click (*window, "Cancel");
+
+    choose (juce::String::fromUTF8 ("Rename\xe2\x80\xa6"));
+    window = dialog();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Rename \"" + factory + " (user)\"");
+    EXPECT_EQ (window->getTextEditor ("name")->getText(), factory) << "the name to edit is the file's";
 }
 
 TEST_F (PresetDialogsTest, RenameToANameInUseOffersToReplaceIt)

@@ -3,7 +3,9 @@
 # openbox), driven by real X key and mouse events (xdotool). Each step quits the app, which saves
 # the plug-in's state, and reads what it saved (read_state.py):
 #   - the keys work as soon as the window opens, before any click (Ctrl+B, Tab, the arrows);
-#   - typed values: a click on a value box, Enter on a knob, a text that is not a value;
+#   - Tab follows the panel column by column, and reaches the title bar's Options button;
+#   - typed values: a click on a value box, Enter on a knob, a text that is not a value, a time
+#     typed into the synced DELAY (SYNC off, one undo step);
 #   - the context menu of a knob, from a right-click and from Shift+F10;
 #   - dialog buttons from the keyboard: Save As (Tab to Cancel, Space), Replace (Enter answers
 #     Cancel, Tab and Enter replace), Options > Reset to default state (Enter cancels, Tab and Space
@@ -187,6 +189,42 @@ keys ctrl+b Tab Tab Tab Tab Tab Up Up Up
 quit_app
 expect_equal "A/B after Ctrl+B" "$(saved COMPARISON.active)" B
 expect_near "WOW after Tab x5 and Up x3" "$(saved Wow)" 3 0.05
+
+echo "Tab follows the panel, and reaches Options"
+start_app
+# The left column (WOW WIDE NOISE DRIVE), the centre (SYNC TAP FREEZE DELAY FEEDBACK), the right
+# column (PONG OUTPUT RANDOM MIX).
+keys Tab Tab Tab Tab Tab Tab Tab Up Up
+keys Tab Tab Tab Tab Tab Tab Tab Up Up Up Up
+keys Tab Tab Up Up Up Up Up
+# On through the equaliser row (the EQ switch, two cut knobs, the pad, four peak controls) to the
+# title bar's Options: Space opens its menu, its first item the audio settings, Escape closes them.
+keys Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space Down Return
+wait_for_dialog "Audio/MIDI Settings from Tab and Space on Options"
+keys Escape
+wait_for_window "after the audio settings"
+quit_app
+expect_near "NOISE after Tab x7 and Up x2" "$(saved Noise)" 2 0.05
+expect_near "PONG after Tab x7 more and Up x4" "$(saved Pong)" 4 0.05
+expect_near "RANDOM after Tab x2 more and Up x5" "$(saved Random)" 5 0.05
+
+echo "a time typed into the synced DELAY"
+# Tab x12 reaches DELAY, which shows divisions: a time leaves sync for it.
+start_app
+keys Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Return
+xdotool type --delay 50 "375 ms"
+keys Return
+quit_app
+expect_equal "SYNC after 375 ms typed" "$(saved Sync)" 0.0
+expect_near "DELAY after 375 ms typed" "$(saved Delay)" 375 0.05
+# Synced again (Space on DELAY), 500 ms typed and undone: one Ctrl+Z takes back SYNC and DELAY.
+start_app
+keys Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space Return
+xdotool type --delay 50 "500 ms"
+keys Return ctrl+z
+quit_app
+expect_equal "SYNC after 500 ms typed and undone" "$(saved Sync)" 1.0
+expect_near "DELAY after 500 ms typed and undone" "$(saved Delay)" 375 0.05
 
 echo "typed values"
 start_app

@@ -82,7 +82,7 @@ changelog_version=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/mor
     fail "the changelog's top entry is '$changelog_version', not ${version}-1 (add an entry to cmake/debian/changelog)"
 
 for presets in usr/lib/vst3/Morvane.vst3/Contents/Resources/Presets usr/lib/lv2/Morvane.lv2/Contents/Resources/Presets \
-               usr/share/morvane/Presets; do
+               usr/share/morvane/factory-presets; do
     grep -q "^\./$presets/.*\.mrv$" <<<"$files" || fail "no factory presets in /$presets"
 done
 

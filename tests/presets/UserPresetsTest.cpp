@@ -314,3 +314,49 @@ TEST (UserPresets, ImportExportAndLookupByName)
     ASSERT_TRUE (found.has_value());
     EXPECT_EQ (*found, store.fileFor ("Shared Sound"));
 }
+
+// A user preset named like a factory one goes by "Name (user)": the bare name reaches the factory
+// preset, the marked one the user's, and the renderer's list names each as its look-up takes it.
+TEST (UserPresets, AUserPresetNamedLikeAFactoryOneIsReachedAsNameUser)
+{
+    const std::tuple<const char*, juce::StringArray, const char*> names[] = {
+        { "Tape Echo", { "Clean Slapback", "Tape Echo" }, "Tape Echo (user)" },
+        { "tape echo", { "Tape Echo" }, "tape echo (user)" },
+        { "Tape Echo 2", { "Tape Echo" }, "Tape Echo 2" },
+        { "Mine", {}, "Mine" },
+    };
+    for (const auto& [name, factory, shown] : names)
+        EXPECT_EQ (presets::userPresetName (name, factory), shown) << name;
+
+    DataHome home;
+    MorvaneProcessor processor;
+    const auto factoryFiles = presets::scanFolder (presets::factoryFolder());
+    ASSERT_FALSE (factoryFiles.isEmpty());
+    const auto factory = presets::displayName (factoryFiles[0]);
+
+    presets::UserPresetStore store;
+    setPlain (processor, "Delay", 250.0f);
+    ASSERT_TRUE (store.save (factory, state::toBytes (processor.getTree()), false).wasOk());
+    ASSERT_TRUE (store.save ("Mine", state::toBytes (processor.getTree()), false).wasOk());
+
+    const std::pair<juce::String, juce::File> lookups[] = {
+        { factory, factoryFiles[0] },
+        { factory + " (user)", store.fileFor (factory) },
+        { factory.toUpperCase() + " (USER) ", store.fileFor (factory) },
+        { "Mine", store.fileFor ("Mine") },
+        { "Mine (user)", store.fileFor ("Mine") },
+    };
+    for (const auto& [name, file] : lookups)
+    {
+        const auto found = presets::resolvePreset (name);
+        ASSERT_TRUE (found.has_value()) << name;
+        EXPECT_EQ (*found, file) << name;
+    }
+    EXPECT_FALSE (presets::resolvePreset ("Nothing (user)").has_value());
+
+    const auto listed = presets::presetNames();
+    ASSERT_EQ (listed.size(), factoryFiles.size() + 2);
+    EXPECT_EQ (listed[0], factory);
+    EXPECT_EQ (listed[factoryFiles.size()], factory + " (user)");
+    EXPECT_EQ (listed[factoryFiles.size() + 1], "Mine");
+}

@@ -110,7 +110,7 @@ TEST_F (Renderer, FailuresReportOneLineAndLeaveNoOutput)
         { withSetting ("Mix", "lots"), "not a number" },
         { withPreset (badPreset.getFullPathName()), "unreadable preset" },
         { withPreset ("/dev/zero"), "not a regular file" },
-        { withPreset ("No Such Preset"), "no preset file or factory preset" },
+        { withPreset ("No Such Preset"), "no preset file, factory or user preset" },
         { options (input, input), "refusing to write over the input" },
     };
 

@@ -167,7 +167,7 @@ juce::String setUp (MorvaneProcessor& processor, const RenderOptions& options, i
         const auto presetFile = resolvePreset (options.preset);
 
         if (! presetFile)
-            return "no preset file or factory preset named \"" + options.preset + "\"";
+            return "no preset file, factory or user preset named \"" + options.preset + "\" (see --list-presets)";
 
         if (const auto loaded = presets::applyPresetFile (processor.getTree(), *presetFile); loaded.failed())
             return "unreadable preset " + describe (*presetFile) + ": " + loaded.getErrorMessage();

@@ -72,8 +72,8 @@ int main (int argc, char* argv[])
 
     if (parsed.options->listPresets)
     {
-        for (const auto& file : presets::scanFolder (presets::factoryFolder()))
-            std::cout << presets::displayName (file) << std::endl;
+        for (const auto& name : presets::presetNames())
+            std::cout << name << std::endl;
 
         return 0;
     }

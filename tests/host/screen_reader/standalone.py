@@ -23,8 +23,9 @@ BUTTONS = ["Tap tempo", "Previous preset", "Next preset"]
 CONTROLS = [(n, "slider") for n in KNOBS] + [(n, "toggle button") for n in TOGGLES] + \
            [(n, "push button") for n in BUTTONS]
 
-# Tab from the window visits the header, then the upper panel row by row.
-TAB_ORDER = ["Previous preset", "Presets", "Next preset", "Power", "Wow", "Wide", "Sync"]
+# Tab from the window visits the header, then the upper panel column by column: the left one top to
+# bottom, then the centre.
+TAB_ORDER = ["Previous preset", "Presets", "Next preset", "Power", "Wow", "Wide", "Noise", "Drive", "Sync"]
 
 
 def check(condition, message):
