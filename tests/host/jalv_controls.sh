@@ -61,8 +61,16 @@ for case in "${echo_cases[@]}"; do
     setting=${case%|*} expected=${case#*|}
     [[ $setting != - ]] && jalv_say set $setting
     jalv_controls >/dev/null # the console has taken the setting once it answers
-    measured=$("$click" "$client:audio_in_1" "$client:audio_in_2" "$client:audio_out_1" "$client:audio_out_2" 2>&1) ||
-        fail "the click did not pass through jalv: $measured"
+    # The delay glides to a new time as a tape machine's would: measured until two clicks in a row
+    # agree, a few times at most.
+    previous=""
+    for _ in $(seq 6); do
+        measured=$("$click" "$client:audio_in_1" "$client:audio_in_2" "$client:audio_out_1" "$client:audio_out_2" 2>&1) ||
+            fail "the click did not pass through jalv: $measured"
+        now=$(awk 'NR == 1 { print $9 }' <<<"$measured")
+        [[ -n $previous ]] && awk -v a="$previous" -v b="$now" 'BEGIN { exit !(a - b < 0.5 && b - a < 0.5) }' && break
+        previous=$now
+    done
     echo "after '${setting/-/nothing}': $measured" | tr '\n' ' '
     echo
     # The wow stage moves the echo by a little even when off: 3 ms.

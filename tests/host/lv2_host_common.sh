@@ -101,14 +101,15 @@ jalv_controls() {
 }
 
 # Compares "symbol value" lines with expected "symbol value" lines: every expected symbol must be
-# there with its value, to 1e-3 relative (jalv prints six decimals).
+# there with its value, to 1e-5 relative (jalv prints six decimals; a default written to fewer
+# digits than the parameter has is a different sound where it is not snapped).
 compare_values() { # what, actual file, expected file
     awk -v what="$1" '
         FNR == NR { got[$1] = $2; next }
         {
             if (!($1 in got)) { printf "%s: %s is missing\n", what, $1; bad = 1; next }
             d = got[$1] - $2; if (d < 0) d = -d
-            tol = ($2 < 0 ? -$2 : $2) * 1e-3; if (tol < 1e-3) tol = 1e-3
+            tol = ($2 < 0 ? -$2 : $2) * 1e-5; if (tol < 1e-4) tol = 1e-4
             if (d > tol) { printf "%s: %s is %s, expected %s\n", what, $1, got[$1], $2; bad = 1 }
         }
         END { exit bad }' "$2" "$3" >&2
