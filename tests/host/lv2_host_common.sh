@@ -1,0 +1,119 @@
+# Sourced by the tests that run the LV2 bundle in real LV2 hosts (jalv, jalv.gtk3, Audacity).
+# Expects $name (the test's name). Gives: fail, need (a host program that must be there), a private
+# work folder $work removed on exit, cleanup hooks, a dummy JACK server, and jalv driven through
+# its console. Everything started here runs in its own process group and is killed on exit, so a
+# host that hangs never outlives the test.
+
+fail() {
+    echo "$name: FAIL: $*" >&2
+    exit 1
+}
+
+# A host that is missing skips the test on a developer's machine; scripts/setup installs every
+# one of them, so in CI a missing host is a broken setup and fails.
+need() { # program, Debian package
+    command -v "$1" >/dev/null 2>&1 && return 0
+    if [[ ${CI:-} == true ]]; then
+        fail "$1 is not installed (Debian package '$2'; scripts/setup installs it)"
+    fi
+    echo "$name: skipped, $1 is not installed (Debian package '$2'; scripts/setup installs it)"
+    exit 77
+}
+
+here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+work=$(mktemp -d "/tmp/morvane-$name.XXXXXX")
+started=()
+on_exit() {
+    local pid
+    exec 3>&- 2>/dev/null # jalv quits when its console's input ends
+    for pid in "${started[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null; done
+    for _ in $(seq 30); do
+        local alive=0
+        for pid in "${started[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+        ((alive)) || break
+        sleep 0.1
+    done
+    for pid in "${started[@]}"; do kill -KILL -- "-$pid" 2>/dev/null; done
+    [[ ${KEEP_WORK:-0} == 1 ]] && echo "$name: work folder kept: $work" || rm -rf "$work"
+}
+trap on_exit EXIT
+trap 'exit 1' INT TERM
+
+# Starts a command in a process group of its own and remembers it for the exit.
+spawn() { # log file, command...
+    local log=$1
+    shift
+    setsid "$@" >>"$log" 2>&1 </dev/null &
+    last_pid=$!
+    started+=("$last_pid")
+    disown "$last_pid"
+}
+
+# Waits up to $1 seconds for a command to succeed.
+wait_for() { # seconds, what, command...
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        ((SECONDS < deadline)) || fail "timed out after $seconds s waiting for $what"
+        sleep 0.1
+    done
+}
+
+# A private dummy JACK server. Synchronous: a slow cycle on a busy machine delays the clock
+# instead of dropping audio between a click and its echo.
+start_jack() {
+    export JACK_DEFAULT_SERVER=morvane-$name-$$ JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+    spawn "$work/jackd.log" jackd --no-realtime --sync -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256
+    wait_for 10 "the dummy JACK server" eval "jack_lsp >/dev/null 2>&1"
+}
+
+# jalv (or jalv.gtk3) running the plug-in as JACK client $client, its console fed from a pipe held
+# open by fd 3, its output line-buffered into $jalv_log.
+start_jalv() { # program, bundle folder's parent, uri, extra arguments...
+    local program=$1 lv2_path=$2 uri=$3
+    shift 3
+    client=morvane-jalv
+    jalv_log=$work/jalv.log
+    mkfifo "$work/jalv.in"
+    LV2_PATH=$lv2_path setsid stdbuf -oL -eL "$program" -x -n "$client" "$@" "$uri" \
+        <"$work/jalv.in" >>"$jalv_log" 2>&1 &
+    jalv_pid=$!
+    started+=("$jalv_pid")
+    disown "$jalv_pid"
+    exec 3>"$work/jalv.in"
+    wait_for 20 "jalv's JACK ports" eval "jack_lsp 2>/dev/null | grep -q '^$client:audio_out_2$'"
+}
+
+jalv_say() { echo "$*" >&3; }
+
+# What jalv's console prints from line $1 on, with its prompts taken off.
+jalv_since() { tail -n +"$1" "$jalv_log" | sed -e 's/^\(> \)*//'; }
+
+# jalv's "controls" listing as "symbol value" lines. "help" after it ends with a known line, so
+# the listing is whole when that line is there.
+jalv_controls() {
+    local mark=$(($(wc -l <"$jalv_log") + 1))
+    jalv_say controls
+    jalv_say help
+    wait_for 10 "jalv's controls listing" eval "jalv_since $mark | grep -q 'SYMBOL = VALUE'"
+    jalv_since "$mark" | sed -n '1,/^Commands:/p' | awk '$2 == "=" && NF == 3 { print $1, $3 }'
+}
+
+# Compares "symbol value" lines with expected "symbol value" lines: every expected symbol must be
+# there with its value, to 1e-5 relative (jalv prints six decimals; a default written to fewer
+# digits than the parameter has is a different sound where it is not snapped).
+compare_values() { # what, actual file, expected file
+    awk -v what="$1" '
+        FNR == NR { got[$1] = $2; next }
+        {
+            if (!($1 in got)) { printf "%s: %s is missing\n", what, $1; bad = 1; next }
+            d = got[$1] - $2; if (d < 0) d = -d
+            tol = ($2 < 0 ? -$2 : $2) * 1e-5; if (tol < 1e-4) tol = 1e-4
+            if (d > tol) { printf "%s: %s is %s, expected %s\n", what, $1, got[$1], $2; bad = 1 }
+        }
+        END { exit bad }' "$2" "$3" >&2
+}
+
+# The defaults table as "symbol value" lines.
+defaults_table() { awk '!/^#/ && NF >= 2 { print $1, $2 }' "$here/lv2_defaults.txt"; }
