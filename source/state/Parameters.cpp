@@ -278,3 +278,12 @@ void readyParameterTree (juce::AudioProcessorValueTreeState& tree)
         ranged->sendValueChangedMessageToListeners (ranged->getValue());
     }
 }
+
+float heldPlainValue (const juce::RangedAudioParameter& parameter)
+{
+    if (const auto* asFloat = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
+        return asFloat->get();
+    if (const auto* asBool = dynamic_cast<const juce::AudioParameterBool*> (&parameter))
+        return asBool->get() ? 1.0f : 0.0f;
+    return parameter.convertFrom0to1 (parameter.getValue());
+}

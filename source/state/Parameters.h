@@ -17,6 +17,10 @@ juce::String peakParamId (int band, const juce::String& suffix);
 // added later join the ready lists.
 void readyParameterTree (juce::AudioProcessorValueTreeState& tree);
 
+// The plain value a parameter holds, as it holds it: a new instance's DELAY is its declared
+// 688.3188 ms, which its normalised value, converted back, would give snapped (688.3).
+float heldPlainValue (const juce::RangedAudioParameter& parameter);
+
 // Factories of the peak-band parameters.
 namespace eq
 {

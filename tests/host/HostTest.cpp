@@ -1,6 +1,7 @@
 #include "compat/JuceCompat.h"
 #include "plugin/MorvaneProcessor.h"
 #include "presets/PresetLibrary.h"
+#include "state/Parameters.h"
 #include "state/StateReader.h"
 #include "support/ParameterAccess.h"
 #include "support/ProcessorHarness.h"
@@ -769,8 +770,7 @@ TEST (Lv2Host, ItsControlsHoldThePluginsValuesAfterInstantiationRestoreAndPreset
         for (auto* base : reference.processor.getParameters())
         {
             const auto& parameter = *dynamic_cast<juce::RangedAudioParameter*> (base);
-            EXPECT_NEAR (session.control (parameter.paramID), parameter.convertFrom0to1 (parameter.getValue()), 1.0e-3f)
-                << parameter.paramID;
+            EXPECT_NEAR (session.control (parameter.paramID), heldPlainValue (parameter), 1.0e-3f) << parameter.paramID;
         }
     };
     auto expectHeard = [&] (LilvSession& session, const char* when) {

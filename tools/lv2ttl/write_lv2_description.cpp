@@ -7,6 +7,7 @@
 #include "plugin/MorvaneProcessor.h"
 #include "plugin/formats/lv2/Lv2Ports.h"
 #include "presets/PresetLibrary.h"
+#include "state/Parameters.h"
 #include "state/ParameterIds.h"
 
 #include <charconv>
@@ -169,9 +170,8 @@ std::string describePorts (MorvaneProcessor& processor)
         const bool isSwitch = dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr;
         const auto found = choices().find (id);
         const bool isChoice = found != choices().end();
-        // The value a new instance has, which the normalised default, snapped, would not give
-        // exactly (DELAY's 688.3188 ms).
-        const auto plainDefault = processor.getTree().getRawParameterValue (id)->load();
+        // What a new instance holds: the declared default, unsnapped (DELAY's 688.3188 ms).
+        const auto plainDefault = heldPlainValue (*parameter);
 
         out += "\t[\n\t\ta lv2:InputPort , lv2:ControlPort ;\n";
         out += "\t\tlv2:index " + std::to_string (lv2ports::forParameter (i)) + " ;\n";

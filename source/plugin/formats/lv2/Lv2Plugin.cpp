@@ -5,6 +5,8 @@
 #include "Lv2Plugin.h"
 #include "X11Preparation.h"
 
+#include "state/Parameters.h"
+
 // The LV2 headers' macros and inline functions are C written for C compilers.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wparentheses"
@@ -137,8 +139,9 @@ Lv2Plugin::Lv2Plugin (double sampleRate, const LV2_Feature* const* features)
 
     for (int i = 0; i < paramId::numParameters; ++i)
     {
-        // What the description declares as the default: the new instance's own value.
-        portSeen[(size_t) i] = processor->getTree().getRawParameterValue (paramId::all[(size_t) i])->load();
+        // What the description declares as the default, and so what every host sets first.
+        if (auto* parameter = parameters[i])
+            portSeen[(size_t) i] = heldPlainValue (*parameter);
         portSeenShared[(size_t) i] = portSeen[(size_t) i];
     }
 

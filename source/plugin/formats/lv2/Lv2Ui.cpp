@@ -141,8 +141,10 @@ public:
         // A host that restored settings without their ports (a session from an older bundle) has
         // the defaults on its controls: it learns the values in effect now.
         for (int i = 0; i < paramId::numParameters; ++i)
-            if (const auto value = plain (i); parameters[i] != nullptr && value != portSeen[(size_t) i])
-                tellHost (i, value);
+            if (auto* parameter = parameters[i];
+                parameter != nullptr
+                && std::abs (parameter->convertTo0to1 (portSeen[(size_t) i]) - parameter->getValue()) > 1.0e-6f)
+                tellHost (i, plain (i));
 
         // The window's size reaches the host through its size hints and its own size, not
         // through the host's resize feature: hosts that embed X windows take a size given that
