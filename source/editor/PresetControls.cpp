@@ -146,11 +146,11 @@ presets::PresetMenu MorvaneProcessorEditor::fillPresetMenu (juce::PopupMenu& tar
 
     // The window's shortcuts beside the commands they run (keyPressed), as this desktop's menus
     // show them.
-    auto addCommand = [&target] (int id, const juce::String& text, bool enabled, const juce::String& keys) {
+    auto addCommand = [&target] (int id, const juce::String& text, bool enabled, const juce::String& shortcut) {
         juce::PopupMenu::Item item (text);
         item.itemID = id;
         item.isEnabled = enabled;
-        item.shortcutKeyDescription = keys;
+        item.shortcutKeyDescription = shortcut;
         target.addItem (std::move (item));
     };
 
