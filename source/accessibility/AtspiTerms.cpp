@@ -36,6 +36,9 @@ Role roleOf (const juce::AccessibilityHandler& handler, bool topLevel)
 
     if (role == R::button && handler.getCurrentState().isCheckable())
         return roleToggleButton;
+    // The framework has no role for a button that opens a menu; such a button says it expands.
+    if (role == R::button && handler.getCurrentState().isExpandable())
+        return rolePushButtonMenu;
 
     if (topLevel)
     {
@@ -119,6 +122,7 @@ juce::String roleName (Role role)
         case roleLink: return "link";
         case roleTableRow: return "table row";
         case roleTreeItem: return "tree item";
+        case rolePushButtonMenu: return "push button menu";
         case roleInvalid:
         default: return "unknown";
     }

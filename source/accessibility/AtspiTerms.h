@@ -48,6 +48,7 @@ enum Role : juce::uint32
     roleLink = 88,
     roleTableRow = 90,
     roleTreeItem = 91,
+    rolePushButtonMenu = 129, // since AT-SPI 2.46
 };
 
 enum State : int

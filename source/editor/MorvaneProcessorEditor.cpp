@@ -62,7 +62,7 @@ void MorvaneProcessorEditor::setupButtons()
             bind (row.button, row.parameter);
     }
 
-    for (auto* b : { &presetsButton, &previousPresetButton, &nextPresetButton })
+    for (auto* b : { static_cast<juce::TextButton*> (&presetsButton), &previousPresetButton, &nextPresetButton })
     {
         b->setColour (juce::TextButton::textColourOffId, juce::Colour (0xff191a1a));
         b->setColour (juce::TextButton::textColourOnId, juce::Colour (labelGrey));
@@ -466,6 +466,9 @@ void MorvaneProcessorEditor::noiseTypeChanged()
     noiseLabel.setText (names[juce::jlimit (0, 3, t)], juce::dontSendNotification);
     noiseLabel.setColour (juce::Label::textColourId, juce::Colour (t > 0 ? activeGreen : labelGrey));
     noiseLabel.setJustificationType (juce::Justification::centredTop);
+
+    // What the label shows above the knob, for screen readers beside its value.
+    noiseKnob.setDescription (juce::String ("Bed: ") + names[juce::jlimit (0, 3, t)]);
 }
 
 void MorvaneProcessorEditor::driveTypeChanged()
@@ -478,6 +481,8 @@ void MorvaneProcessorEditor::driveTypeChanged()
     driveLabel.setText (names[juce::jlimit (0, 4, t)], juce::dontSendNotification);
     driveLabel.setColour (juce::Label::textColourId, juce::Colour (t > 0 ? activeGreen : labelGrey));
     driveLabel.setJustificationType (juce::Justification::centredTop);
+
+    driveKnob.setDescription (juce::String ("Curve: ") + names[juce::jlimit (0, 4, t)]);
 }
 
 int MorvaneProcessorEditor::selectedBand() const noexcept
@@ -492,6 +497,14 @@ void MorvaneProcessorEditor::showBandInKnobs (int band)
     bandFreqKnob.setValue (editor.freqSlider.getValue(), juce::dontSendNotification);
     bandQKnob.setValue (editor.qSlider.getValue(), juce::dontSendNotification);
     bandOnButton.setToggleState (editor.onButton.getToggleState(), juce::dontSendNotification);
+
+    // Screen readers hear which band the shared knobs edit.
+    const auto name = "Band " + juce::String (juce::jlimit (0, 2, band) + 1);
+    bandGainKnob.setTitle (name + " gain");
+    bandFreqKnob.setTitle (name + " frequency");
+    bandQKnob.setTitle (name + " Q");
+    bandOnButton.setTitle (name + " on");
+    peakEqLabel.setTitle ("Peak EQ, " + name.toLowerCase());
 }
 
 void MorvaneProcessorEditor::updateDelayKnobForSync()

@@ -7,6 +7,7 @@
 #include "components/EqualiserDisplay.h"
 #include "components/Look.h"
 #include "components/MenuClick.h"
+#include "components/SpokenAs.h"
 #include "plugin/MorvaneProcessor.h"
 #include "state/StagedState.h"
 #include "editor/DelayDisplay.h"
@@ -229,7 +230,8 @@ private:
     Knob delayKnob, feedbackKnob, pongKnob, outputKnob, randomKnob, mixKnob;
     juce::Label delayLabel, feedbackLabel, pongLabel, outputLabel, randomLabel, mixLabel;
     WithMenu<juce::ImageButton> eqOnButton;
-    juce::Label cutEqLabel, peakEqLabel;
+    juce::Label cutEqLabel;
+    SectionLabel peakEqLabel; // screen readers hear which band it edits
     Knob lowCutKnob, highCutKnob;
     juce::Label lowCutLabel, highCutLabel;
     WithMenu<juce::ImageButton> bandOnButton;
@@ -240,7 +242,8 @@ private:
     std::vector<std::unique_ptr<ParameterBinding>> bindings;
     ControlKeys keys;
 
-    juce::TextButton presetsButton, previousPresetButton, nextPresetButton;
+    MenuButton presetsButton;
+    juce::TextButton previousPresetButton, nextPresetButton;
     juce::PopupMenu presetMenu, controlMenu;
     XYPad::MenuTarget padMenuTarget; // what the equaliser display's menu is about
     juce::Component presetMenuAnchor;

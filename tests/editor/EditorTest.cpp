@@ -4,6 +4,7 @@
 #include "editor/MorvaneProcessorEditor.h"
 #include "engine/SyncDivisions.h"
 #include "support/CommaLocale.h"
+#include "accessibility/AtspiTerms.h"
 #include "support/EditorAccess.h"
 #include "support/Gui.h"
 #include "support/ProcessorHarness.h"
@@ -535,6 +536,35 @@ TEST_F (EditorTest, EveryControlHasANameForScreenReaders)
             continue;
         EXPECT_TRUE (child->getTitle().isNotEmpty()) << typeid (*child).name() << " " << child->getBounds().toString();
     }
+}
+
+// What screen readers hear beyond a control's own name: the band the shared knobs and the PEAK EQ
+// heading edit, the curve and bed in effect, and PRESETS as a button that opens a menu.
+TEST_F (EditorTest, ScreenReadersHearTheBandTheCurveAndTheMenu)
+{
+    access->pad().selectPeak (1);
+    tick();
+    for (auto [name, title] : { std::pair { "BandGain", "Band 2 gain" }, std::pair { "BandFreq", "Band 2 frequency" },
+                                std::pair { "BandQ", "Band 2 Q" }, std::pair { "bandOn", "Band 2 on" } })
+        EXPECT_EQ (access->component (name).getTitle(), title);
+    auto& peakEq = dynamic_cast<SectionLabel&> (access->component ("peakEq"));
+    EXPECT_EQ (peakEq.createAccessibilityHandler()->getTitle(), "Peak EQ, band 2");
+
+    set ("DriveType", 3.0f);
+    set ("NoiseType", 1.0f);
+    EXPECT_EQ (access->knob ("Drive").getDescription(), "Curve: TAPE");
+    EXPECT_EQ (access->knob ("Noise").getDescription(), "Bed: NOISE 2");
+    set ("DriveType", 0.0f);
+    EXPECT_EQ (access->knob ("Drive").getDescription(), "Curve: DRIVE");
+
+    auto& presets = dynamic_cast<MenuButton&> (access->component ("presets"));
+    const auto handler = presets.createAccessibilityHandler();
+    EXPECT_EQ (handler->getTitle(), "Presets");
+    EXPECT_EQ (accessibility::atspi::roleOf (*handler, false), accessibility::atspi::rolePushButtonMenu);
+    EXPECT_FALSE (handler->getCurrentState().isCheckable());
+    EXPECT_TRUE (handler->getCurrentState().isCollapsed());
+    presets.setToggleState (true, juce::dontSendNotification); // its menu open
+    EXPECT_TRUE (handler->getCurrentState().isExpanded());
 }
 
 // Under a decimal-comma locale the window's own number texts (the delay in milliseconds, the band

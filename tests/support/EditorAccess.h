@@ -38,19 +38,13 @@ struct EditorAccess
     {
         auto& e = editor;
         const std::pair<const char*, juce::Component*> all[] = {
-            { "presets", &e.presetsButton },
-            { "previous", &e.previousPresetButton },
-            { "next", &e.nextPresetButton },
-            { "power", &e.powerButton },
-            { "sync", &e.syncButton },
-            { "freeze", &e.freezeButton },
-            { "tap", &e.tapButton },
-            { "eqOn", &e.eqOnButton },
-            { "bandOn", &e.bandOnButton },
-            { "display", &e.delayDisplay },
-            { "frame", &e.frame },
-            { "cutEq", &e.cutEqLabel },
-            { "pad", &e.xyPad },
+            { "presets", &e.presetsButton }, { "previous", &e.previousPresetButton },
+            { "next", &e.nextPresetButton }, { "power", &e.powerButton },
+            { "sync", &e.syncButton },       { "freeze", &e.freezeButton },
+            { "tap", &e.tapButton },         { "eqOn", &e.eqOnButton },
+            { "bandOn", &e.bandOnButton },   { "display", &e.delayDisplay },
+            { "frame", &e.frame },           { "cutEq", &e.cutEqLabel },
+            { "peakEq", &e.peakEqLabel },    { "pad", &e.xyPad },
         };
         for (auto [n, c] : all)
             if (name == n)

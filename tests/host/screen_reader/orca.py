@@ -102,6 +102,19 @@ def main(app_path):
         said = wait_for("Orca presenting the new value",
                         lambda: (lambda s: s if any(new_value in u for u in s) else None)(log.spoken(after_tab)), 15)
         print(f"Up arrow: {value} -> {new_value}, Orca said: {said[-2:]}")
+
+        # Back to DRIVE: its curve is said with it. Back to PRESETS: a button that opens a menu.
+        at_drive = log.count()
+        press(*["shift+Tab"] * 5)
+        said = wait_for("Orca presenting DRIVE's curve",
+                        lambda: (lambda s: s if any("Curve: DRIVE" in u for u in s) else None)(log.spoken(at_drive)), 15)
+        print(f"Shift+Tab to DRIVE, Orca said: {said[-2:]}")
+        at_presets = log.count()
+        press(*["shift+Tab"] * 6)
+        said = wait_for("Orca presenting PRESETS as a menu button",
+                        lambda: (lambda s: s if any("Presets" in u and "menu" in u for u in s) else None)(
+                            log.spoken(at_presets)), 15)
+        print(f"Shift+Tab to PRESETS, Orca said: {said[-2:]}")
     finally:
         if orca is not None and orca.poll() is None:
             orca.terminate()

@@ -17,11 +17,11 @@ import pyatspi
 
 # The window's controls as a screen reader lists them: name and role.
 KNOBS = ["Wow", "Wide", "Noise", "Drive", "Delay", "Feedback", "Pong", "Random", "Mix", "Output", "Low cut",
-         "High cut", "Band gain", "Band frequency", "Band Q"]
-TOGGLES = ["Freeze", "Sync", "Power", "Band on", "EQ on", "Presets"]
+         "High cut", "Band 1 gain", "Band 1 frequency", "Band 1 Q"]
+TOGGLES = ["Freeze", "Sync", "Power", "Band 1 on", "EQ on"]
 BUTTONS = ["Tap tempo", "Previous preset", "Next preset"]
 CONTROLS = [(n, "slider") for n in KNOBS] + [(n, "toggle button") for n in TOGGLES] + \
-           [(n, "push button") for n in BUTTONS]
+           [(n, "push button") for n in BUTTONS] + [("Presets", "push button menu"), ("Peak EQ, band 1", "label")]
 
 # Tab from the window visits the header, then the upper panel column by column: the left one top to
 # bottom, then the centre.
@@ -65,6 +65,9 @@ def main(app_path):
         do_action(peak, "click")
         wait_for("Peak 2 selected", lambda: state(peak, pyatspi.STATE_SELECTED))
         check(not state(inside["Peak 1"], pyatspi.STATE_SELECTED), "two peaks selected")
+        # The shared band knobs and the PEAK EQ heading name the band they now edit.
+        wait_for("the band knobs on band 2", lambda: find(frame, "Band 2 gain", "slider") and find(frame, "Peak EQ, band 2", "label"))
+        check(find(frame, "Drive", "slider").description == "Curve: DRIVE", "DRIVE does not say its curve")
         print(f"equaliser display: its layers and handles, Peak 2 ({peak.description}) selected through Action")
 
         feedback = find(frame, "Feedback", "slider")
@@ -104,7 +107,7 @@ def main(app_path):
         print(f"Tab moved the focus: {' > '.join(TAB_ORDER)}")
 
         # PRESETS opens its menu as a window of its own; Undo names the edit made through Value.
-        presets = [n for n in walk(frame) if n.name.startswith("Presets") and n.getRoleName() == "toggle button"][0]
+        presets = [n for n in walk(frame) if n.name.startswith("Presets") and n.getRoleName() == "push button menu"][0]
         do_action(presets, "click")
         menu = wait_for("the PRESETS menu", lambda: [w for w in children(app) if find(w, "Save As…", "menu item")], 10)[0]
         entries = [n.name for n in walk(menu) if n.getRoleName() == "menu item"]
