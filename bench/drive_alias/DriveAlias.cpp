@@ -6,13 +6,14 @@
 // Usage: morvane_drive_alias
 
 #include "engine/DriveUnit.h"
+#include "support/AliasMeasure.h"
 
 #include <chrono>
 #include <cstdio>
 
 namespace
 {
-constexpr int fftOrder = 15, fftSize = 1 << fftOrder;
+constexpr int fftSize = alias::fftSize;
 
 double aliasDb (DriveUnit::Quality quality, double rate, int curve, double hz)
 {
@@ -33,29 +34,7 @@ double aliasDb (DriveUnit::Quality quality, double rate, int curve, double hz)
         drive.process (juce::dsp::AudioBlock<float> (channels, 1, (size_t) std::min (512, total - start)), 100.0f);
     }
 
-    std::vector<float> spectrum (2 * (size_t) fftSize, 0.0f);
-    std::copy (x.end() - fftSize, x.end(), spectrum.begin());
-    juce::dsp::WindowingFunction<float> (fftSize, juce::dsp::WindowingFunction<float>::blackmanHarris, false)
-        .multiplyWithWindowingTable (spectrum.data(), fftSize);
-    juce::dsp::FFT (fftOrder).performFrequencyOnlyForwardTransform (spectrum.data());
-
-    const double binHz = rate / fftSize;
-    const int guard = 6; // the window's main lobe and a margin
-    double tone = 0.0, other = 0.0;
-
-    for (int bin = (int) std::ceil (20.0 / binHz); bin * binHz < 16000.0; ++bin)
-    {
-        const double power = (double) spectrum[(size_t) bin] * spectrum[(size_t) bin];
-        const double harmonic = std::round (bin * binHz / hz);
-        const bool nearHarmonic = harmonic >= 1.0 && std::abs (bin - harmonic * hz / binHz) <= guard;
-
-        if (nearHarmonic && harmonic == 1.0)
-            tone += power;
-        else if (! nearHarmonic)
-            other += power;
-    }
-
-    return 10.0 * std::log10 (std::max (other, 1.0e-30) / tone);
+    return alias::nonHarmonicDb (x.data() + settle, rate, hz);
 }
 
 double nanosecondsPerFrame (DriveUnit::Quality quality, int curve, float drivePercent)
