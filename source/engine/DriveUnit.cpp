@@ -15,8 +15,39 @@ int DriveUnit::latencySamples (Quality q) noexcept
     if (q == Quality::asDesigned)
         return 0;
 
-    // The same for every rate and channel count: the filters' delay counted in input samples.
-    static const int latency = (int) std::lround (makeOversampling (1)->getLatencyInSamples());
+    // The same for every rate and channel count: the filters' delay, counted in input samples, as
+    // the audible band hears it. Measured on a low tone rather than taken from the framework's
+    // figure, which for these filters is a sample short (5 instead of 6), so that clean and
+    // driven would not meet.
+    static const int latency = [] {
+        constexpr int blockSize = 4096, blocks = 4;
+        constexpr double cyclesPerSample = 0.005;
+        auto filters = makeOversampling (1);
+        filters->initProcessing (blockSize);
+        std::vector<float> x (blockSize);
+        double re = 0.0, im = 0.0;
+
+        for (int b = 0, n = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i)
+                x[(size_t) i] = (float) std::sin (juce::MathConstants<double>::twoPi * cyclesPerSample * (n + i));
+
+            float* channels[] = { x.data() };
+            juce::dsp::AudioBlock<float> block (channels, 1, blockSize);
+            filters->processSamplesUp (block);
+            filters->processSamplesDown (block);
+
+            for (int i = 0; i < blockSize; ++i, ++n)
+                if (b > 0)
+                {
+                    const auto phase = juce::MathConstants<double>::twoPi * cyclesPerSample * n;
+                    re += x[(size_t) i] * std::sin (phase);
+                    im += x[(size_t) i] * std::cos (phase);
+                }
+        }
+
+        return (int) std::lround (-std::atan2 (im, re) / (juce::MathConstants<double>::twoPi * cyclesPerSample));
+    }();
     return latency;
 }
 
@@ -32,9 +63,12 @@ void DriveUnit::prepare (const juce::dsp::ProcessSpec& spec)
     fastGrain.prepare ({ spec.sampleRate * factor, spec.maximumBlockSize * factor, spec.numChannels });
     oversampling = makeOversampling (spec.numChannels);
     oversampling->initProcessing (spec.maximumBlockSize);
-    delayedMixer.prepare (spec);
-    delayedMixer.setWetLatency ((float) latencySamples (Quality::oversampled));
-    delayedMixer.reset();
+    cleanRing.assign (std::max ((size_t) 1, preparedChannels) * (size_t) latencySamples (Quality::oversampled), 0.0f);
+    ringPosition = 0;
+    delayedClean.setSize ((int) std::max ((size_t) 1, preparedChannels),
+                          (int) std::max ((juce::uint32) 1, spec.maximumBlockSize));
+    drivenGain.reset (spec.sampleRate, 0.05);
+    drivenGain.setCurrentAndTargetValue (0.0f);
     runningQuality = requestedQuality.load();
     rampSamples = (int) (0.05 * spec.sampleRate) + (int) spec.maximumBlockSize;
     quietSamples = 0;
@@ -45,7 +79,6 @@ void DriveUnit::restart()
     grain.restart();
     fastGrain.restart();
     driveMixer = juce::dsp::DryWetMixer<float>();
-    delayedMixer = juce::dsp::DryWetMixer<float> (64);
 }
 
 void DriveUnit::process (juce::dsp::AudioBlock<float> block, float drivePercent) noexcept
@@ -65,13 +98,13 @@ void DriveUnit::process (juce::dsp::AudioBlock<float> block, float drivePercent)
         // A change of form starts the other chain from rest; its delay changes with it.
         runningQuality = wanted;
         oversampling->reset();
-        delayedMixer.reset();
+        std::fill (cleanRing.begin(), cleanRing.end(), 0.0f);
         driveMixer.reset();
     }
 
     const auto proportion = juce::jlimit (0.0f, 1.0f, drivePercent / 100.0f);
     driveMixer.setWetMixProportion (proportion);
-    delayedMixer.setWetMixProportion (proportion);
+    drivenGain.setTargetValue (proportion);
 
     if (runningQuality == Quality::asDesigned)
         processAsDesigned (work);
@@ -95,35 +128,68 @@ void DriveUnit::processAsDesigned (juce::dsp::AudioBlock<float> work) noexcept
         grain.finishBlock();
 }
 
+void DriveUnit::delayClean (juce::dsp::AudioBlock<float> block, bool inPlace) noexcept
+{
+    const auto latency = (int) (cleanRing.size() / std::max ((size_t) 1, preparedChannels));
+    const auto channels = std::min (block.getNumChannels(), preparedChannels);
+    int position = ringPosition;
+
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        auto* ring = cleanRing.data() + ch * (size_t) latency;
+        const auto* in = block.getChannelPointer (ch);
+        auto* out = inPlace ? block.getChannelPointer (ch) : delayedClean.getWritePointer ((int) ch);
+        position = ringPosition;
+
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            const float x = in[i];
+            out[i] = ring[position];
+            ring[position] = x;
+            position = position + 1 == latency ? 0 : position + 1;
+        }
+    }
+
+    ringPosition = position;
+}
+
 void DriveUnit::processOversampled (juce::dsp::AudioBlock<float> work, float drivePercent) noexcept
 {
     const auto n = (int) work.getNumSamples();
     const bool wasQuiet = quietSamples >= rampSamples;
     quietSamples = drivePercent > 0.0f ? 0 : std::min (rampSamples, quietSamples + n);
-    const bool quiet = quietSamples >= rampSamples;
+    const bool quiet = quietSamples >= rampSamples && ! drivenGain.isSmoothing();
 
-    // Undriven and settled, the stage only delays: it costs what the form as designed costs.
-    // Driving again, the filters start from rest while the mixer fades the driven signal in.
-    if (wasQuiet && ! quiet)
+    // Undriven and settled, the stage only delays.
+    if (quiet)
+    {
+        delayClean (work, true);
+        drivenGain.skip (n);
+        return;
+    }
+
+    // Driving again, the filters start from rest while the driven signal fades in.
+    if (wasQuiet)
         oversampling->reset();
 
-    delayedMixer.pushDrySamples (work);
-
-    if (! quiet)
-    {
-        auto fast = oversampling->processSamplesUp (work);
-        fastGrain.process (fast);
-        oversampling->processSamplesDown (work);
-    }
-    else
-    {
-        // Mixed in at gain 0: only the delayed clean signal is heard.
-        grain.process (work);
-    }
-
-    delayedMixer.mixWetSamples (work);
+    delayClean (work, false);
+    auto fast = oversampling->processSamplesUp (work);
+    fastGrain.process (fast);
+    oversampling->processSamplesDown (work);
     fastGrain.finishBlock();
-    grain.finishBlock();
+
+    const auto channels = std::min (work.getNumChannels(), preparedChannels);
+
+    for (size_t i = 0; i < (size_t) n; ++i)
+    {
+        const float g = drivenGain.getNextValue();
+
+        for (size_t ch = 0; ch < channels; ++ch)
+        {
+            auto* out = work.getChannelPointer (ch);
+            out[i] = delayedClean.getSample ((int) ch, (int) i) * (1.0f - g) + out[i] * g;
+        }
+    }
 }
 
 void DriveUnit::requestType (int t) noexcept

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // The drive stage: the driven signal from Grain replaces the clean one by the "Drive" amount.
 // "Drive" sets how much of the saturated signal is heard, not how hard it is driven.
@@ -58,11 +59,17 @@ private:
     size_t preparedChannels = 0;
     size_t preparedBlockSize = 0; // samples
 
-    // The oversampled form: its own curve chain at the higher rate, and a mixer whose clean signal
-    // waits for the filters' delay.
+    // The oversampled form: its own curve chain at the higher rate, and its own mix, whose clean
+    // signal waits for the filters' delay in a short ring that runs even while nothing drives, so
+    // that undriven the stage is that ring alone.
+    void delayClean (juce::dsp::AudioBlock<float> block, bool inPlace) noexcept;
+
     Grain<float> fastGrain;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
-    juce::dsp::DryWetMixer<float> delayedMixer { 64 };
+    std::vector<float> cleanRing; // per channel, latencySamples long
+    int ringPosition = 0;
+    juce::AudioBuffer<float> delayedClean;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> drivenGain; // 50 ms, as the mixer
     std::atomic<Quality> requestedQuality { Quality::asDesigned };
     Quality runningQuality = Quality::asDesigned;
     int quietSamples = 0; // how long "Drive" has been 0, up to the mixer's ramp and a block
