@@ -334,6 +334,15 @@ bool MorvaneProcessorEditor::fillControlMenu (juce::Component& control, juce::Po
                 menu.addItem (driveCurves[t], true, t == current, later ([t] (MorvaneProcessorEditor& e) {
                                   e.driveTypeSelector.setValue (t, juce::sendNotificationSync);
                               }));
+
+            // How the curves run belongs to the project, not to the sound: no undo step, no preset.
+            using Quality = DriveUnit::Quality;
+            menu.addSectionHeader ("QUALITY");
+            const auto quality = processor.getDriveQuality();
+            for (const auto& [q, text] : { std::pair { Quality::asDesigned, "1x (as designed)" },
+                                           std::pair { Quality::oversampled, "Oversampled 8x" } })
+                menu.addItem (text, true, quality == q,
+                              later ([q = q] (MorvaneProcessorEditor& e) { e.processor.setDriveQuality (q); }));
         }
         else if (&control == &noiseKnob)
         {

@@ -4,12 +4,30 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
+#include <memory>
+#include <vector>
+
 // The drive stage: the driven signal from Grain replaces the clean one by the "Drive" amount.
 // "Drive" sets how much of the saturated signal is heard, not how hard it is driven.
+//
+// Two forms of the same curves: as designed, one curve value per sample, which folds the curves'
+// harmonics above half the rate back into the audible band; and oversampled, where the curves run
+// at eight times the rate between polyphase half-band filters (minimum-phase IIR, so the added
+// delay is a few samples) and what lies above the audible band is filtered off before the rate
+// comes down. The oversampled form delays the whole stage by latencySamples, clean signal
+// included, so that mixing clean and driven never combs.
 class DriveUnit
 {
 public:
-    // The only place that allocates (the mixer's dry copy, the tone filter's channel states).
+    enum class Quality
+    {
+        asDesigned,
+        oversampled
+    };
+
+    // The only place that allocates (the mixers' dry copies, the tone filters' channel states,
+    // the oversampling buffers).
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Back to the state of a new unit (curve, tone filter and mixer as at construction); prepare
@@ -23,9 +41,37 @@ public:
     void requestType (int t) noexcept;
     int requestedType() const noexcept;
 
+    // Any thread; the audio thread takes it at its next block.
+    void setQuality (Quality q) noexcept { requestedQuality.store (q); }
+    Quality quality() const noexcept { return requestedQuality.load(); }
+
+    // What the oversampled form delays the stage by, in whole samples (0 as designed).
+    static int latencySamples (Quality q) noexcept;
+
+    static constexpr int oversamplingOrder = 3; // 2^3 = 8 times the rate
+
 private:
+    void processAsDesigned (juce::dsp::AudioBlock<float> work) noexcept;
+    void processOversampled (juce::dsp::AudioBlock<float> work, float drivePercent) noexcept;
+
     Grain<float> grain;
     juce::dsp::DryWetMixer<float> driveMixer;
     size_t preparedChannels = 0;
     size_t preparedBlockSize = 0; // samples
+
+    // The oversampled form: its own curve chain at the higher rate, and its own mix, whose clean
+    // signal waits for the filters' delay in a short ring that runs even while nothing drives, so
+    // that undriven the stage is that ring alone.
+    void delayClean (juce::dsp::AudioBlock<float> block, bool inPlace) noexcept;
+
+    Grain<float> fastGrain;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    std::vector<float> cleanRing; // per channel, latencySamples long
+    int ringPosition = 0;
+    juce::AudioBuffer<float> delayedClean;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> drivenGain; // 50 ms, as the mixer
+    std::atomic<Quality> requestedQuality { Quality::asDesigned };
+    Quality runningQuality = Quality::asDesigned;
+    int quietSamples = 0; // how long "Drive" has been 0, up to the mixer's ramp and a block
+    int rampSamples = 0;
 };

@@ -20,6 +20,9 @@ struct StepContext
 const juce::Identifier windowPartType ("WINDOW");
 const juce::Identifier widthProperty ("width");
 const juce::Identifier heightProperty ("height");
+const juce::Identifier drivePartType ("DRIVE");
+const juce::Identifier qualityProperty ("quality");
+const juce::String oversampledText ("oversampled"), asDesignedText ("1x");
 
 // Takes every child of a type out of a document about to be applied; the last one is returned.
 juce::ValueTree takePart (juce::ValueTree& document, const juce::Identifier& type)
@@ -74,6 +77,10 @@ MorvaneProcessor::MorvaneProcessor()
 
     outputGain.setRampDurationSeconds (0.05);
     reportAllValuesNextBlock();
+
+    // A new instance drives without aliasing; projects saved before the choice existed keep the
+    // form they were made with (setStateInformation).
+    setDriveQuality (DriveUnit::Quality::oversampled);
 
     // A named step (a preset, an A/B action) also takes back which preset is in effect and what
     // the waiting A/B setting holds.
@@ -373,6 +380,19 @@ juce::dsp::IIR::Coefficients<float>::Ptr MorvaneProcessor::getHighCutCoefficient
     return highCutCoefficients;
 }
 
+void MorvaneProcessor::setDriveQuality (DriveUnit::Quality quality)
+{
+    drive.setQuality (quality);
+
+    // The oversampling filters delay dry and wet alike; hosts compensate what they are told of.
+    setLatencySamples (DriveUnit::latencySamples (quality));
+}
+
+DriveUnit::Quality MorvaneProcessor::getDriveQuality() const noexcept
+{
+    return drive.quality();
+}
+
 juce::AudioProcessorEditor* MorvaneProcessor::createEditor()
 {
     return new MorvaneProcessorEditor (*this, tree);
@@ -493,6 +513,13 @@ void MorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (preset.names())
         document.appendChild (preset.toPart(), nullptr);
 
+    takePart (document, drivePartType);
+    juce::ValueTree drivePart (drivePartType);
+    drivePart.setProperty (qualityProperty,
+                           getDriveQuality() == DriveUnit::Quality::oversampled ? oversampledText : asDesignedText,
+                           nullptr);
+    document.appendChild (drivePart, nullptr);
+
     juce::ValueTree window (windowPartType);
     window.setProperty (widthProperty, editorWidth.load(), nullptr);
     window.setProperty (heightProperty, editorHeight.load(), nullptr);
@@ -517,7 +544,14 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     comparison.takeFrom (document);
     const auto presetPart = takePart (document, PresetInEffect::partType);
     const auto window = takePart (document, windowPartType);
+    const auto drivePart = takePart (document, drivePartType);
     state::applyDocument (tree, document);
+
+    // The drive's form belongs to the project, not to a sound: presets carry no such part. A
+    // project saved before the form could be chosen was made with the curves as designed.
+    setDriveQuality (drivePart.getProperty (qualityProperty).toString() == oversampledText
+                         ? DriveUnit::Quality::oversampled
+                         : DriveUnit::Quality::asDesigned);
 
     // A project saved before the name was kept names no preset.
     preset.fromPart (presetPart);

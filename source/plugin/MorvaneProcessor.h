@@ -89,6 +89,12 @@ public:
     PresetInEffect& getPreset() noexcept { return preset; }
 
     // The window's A/B actions, each one undoable step.
+    // How the drive runs its curves: as designed (one value per sample) or oversampled, without
+    // aliasing and 6 samples later (reported to the host as latency). Saved with the project,
+    // untouched by presets, A/B and undo. Not for the audio thread (it tells the host).
+    void setDriveQuality (DriveUnit::Quality quality);
+    DriveUnit::Quality getDriveQuality() const noexcept;
+
     void switchComparison();
     void copyComparison (char source);
 

@@ -125,7 +125,9 @@ TEST_F (ControlMenuTest, EachControlOffersItsDefaultTypingAndChoices)
         juce::StringArray texts;
     };
     const Case cases[] = {
-        { "Drive", { "Set to default", typing, "DRIVE", "SOFT", "TUBE *", "TAPE", "FUZZ" } },
+        { "Drive",
+          { "Set to default", typing, "DRIVE", "SOFT", "TUBE *", "TAPE", "FUZZ", "1x (as designed)",
+            "Oversampled 8x *" } },
         { "Noise", { "Set to default", typing, "NOISE *", "NOISE 2", "NOISE 3", "NOISE 4" } },
         { "Delay", { "Set to default", typing, "Sync to tempo *" } },
         { "Feedback", { "Set to default", typing } },
@@ -153,6 +155,14 @@ TEST_F (ControlMenuTest, MenuItemsActLikeTheControl)
     EXPECT_FLOAT_EQ (h.get ("DriveType"), 3.0f);
     EXPECT_EQ (access->label (access->knob ("Drive")).getText(), "TAPE");
     EXPECT_EQ (editor->undoLabel(), "Undo DRIVE CURVE");
+
+    // The drive's form: the project's, so no undo step of its own.
+    find (menuOf ("Drive"), "1x (as designed)")->action();
+    EXPECT_EQ (h.processor.getDriveQuality(), DriveUnit::Quality::asDesigned);
+    EXPECT_EQ (h.processor.getLatencySamples(), 0);
+    EXPECT_EQ (editor->undoLabel(), "Undo DRIVE CURVE");
+    find (menuOf ("Drive"), "Oversampled 8x")->action();
+    EXPECT_EQ (h.processor.getDriveQuality(), DriveUnit::Quality::oversampled);
 
     // Back to the default in one gesture.
     h.set ("Feedback", 90.0f);

@@ -250,3 +250,45 @@ TEST (Drive, TypeSwitchesAllocateNothing)
     render (drive, buffer, 70.0f, [&] (int index) { drive.requestType (index % 5); });
     EXPECT_EQ (scope.count(), 0);
 }
+
+// Oversampled, the clean and the driven signal come out together, latencySamples late: undriven
+// the stage is that delay exactly, and driven softly (where every curve is nearly a straight
+// line) a low tone comes out that much later than it does as designed, so mixing the two never
+// combs.
+TEST (Drive, OversampledFormDelaysCleanAndDrivenAlike)
+{
+    const auto latency = DriveUnit::latencySamples (DriveUnit::Quality::oversampled);
+    ASSERT_GE (latency, 1);
+
+    const auto run = [] (DriveUnit::Quality quality, float drivePercent, const juce::AudioBuffer<float>& input) {
+        DriveUnit drive;
+        drive.setQuality (quality);
+        drive.prepare (stereoSpec());
+        auto output = input;
+        render (drive, output, drivePercent);
+        return output;
+    };
+
+    // Where a steady tone lags its input, in samples.
+    const double hz = 300.0;
+    const auto lagOf = [&] (const juce::AudioBuffer<float>& output) {
+        double re = 0.0, im = 0.0;
+        for (int i = 22050; i < output.getNumSamples(); ++i)
+        {
+            const auto phase = juce::MathConstants<double>::twoPi * hz * i / sampleRate;
+            re += output.getSample (0, i) * std::sin (phase);
+            im += output.getSample (0, i) * std::cos (phase);
+        }
+        return -std::atan2 (im, re) / (juce::MathConstants<double>::twoPi * hz / sampleRate);
+    };
+
+    const auto tone = sine (44100, hz, 1.0e-4f);
+    EXPECT_NEAR (lagOf (run (DriveUnit::Quality::oversampled, 100.0f, tone))
+                     - lagOf (run (DriveUnit::Quality::asDesigned, 100.0f, tone)),
+                 latency, 0.1);
+
+    const auto undriven = run (DriveUnit::Quality::oversampled, 0.0f, tone);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 22050; i < tone.getNumSamples() - latency; ++i)
+            ASSERT_EQ (undriven.getSample (ch, i + latency), tone.getSample (ch, i)) << ch << " " << i;
+}

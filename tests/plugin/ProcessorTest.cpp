@@ -1,6 +1,8 @@
 #include "support/ProcessorHarness.h"
 #include "support/TempoPlayHead.h"
 #include "presets/PresetLibrary.h"
+#include "state/StateReader.h"
+#include "support/AliasMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,7 @@ TEST (Processor, Identity)
     EXPECT_EQ (p.getCurrentProgram(), -1) << "a fresh instance's settings are no program";
     EXPECT_EQ (p.getProgramName (0), presets::displayName (factory[0]));
     EXPECT_EQ (p.getProgramName (factory.size()), juce::String());
-    EXPECT_EQ (p.getLatencySamples(), 0);
+    EXPECT_EQ (p.getLatencySamples(), DriveUnit::latencySamples (DriveUnit::Quality::oversampled));
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
 }
@@ -230,6 +232,79 @@ TEST_P (ProcessorDriveDc, DryPathCarriesNoOffset)
 }
 
 INSTANTIATE_TEST_SUITE_P (Curves, ProcessorDriveDc, testing::Values (0, 1, 2, 3, 4));
+
+// The drive's form is the project's: a new instance oversamples, a project keeps what it was
+// saved with, one saved before the choice existed gets the curves as designed, and neither a
+// preset nor A/B changes it. The host hears of the oversampling filters' delay as latency.
+TEST (Processor, DriveQualityBelongsToTheProject)
+{
+    using Quality = DriveUnit::Quality;
+    const auto latency = DriveUnit::latencySamples (Quality::oversampled);
+    ASSERT_GE (latency, 1);
+
+    const auto saved = [] (MorvaneProcessor& p) {
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        return state;
+    };
+
+    MorvaneProcessor fresh;
+    EXPECT_EQ (fresh.getDriveQuality(), Quality::oversampled);
+    EXPECT_EQ (fresh.getLatencySamples(), latency);
+
+    fresh.setDriveQuality (Quality::asDesigned);
+    EXPECT_EQ (fresh.getLatencySamples(), 0);
+    const auto asDesigned = saved (fresh);
+    fresh.setDriveQuality (Quality::oversampled);
+    const auto oversampled = saved (fresh);
+
+    // An old project: the same document without the drive's part.
+    auto old = state::readTree (oversampled.getData(), oversampled.getSize());
+    old.removeChild (old.getChildWithName ("DRIVE"), nullptr);
+    juce::MemoryBlock oldState;
+    {
+        juce::MemoryOutputStream stream (oldState, false);
+        old.writeToStream (stream);
+    }
+
+    for (const auto& [state, expected] : { std::pair { asDesigned, Quality::asDesigned },
+                                           { oversampled, Quality::oversampled },
+                                           { oldState, Quality::asDesigned } })
+    {
+        MorvaneProcessor restored;
+        restored.setDriveQuality (expected == Quality::oversampled ? Quality::asDesigned : Quality::oversampled);
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (restored.getDriveQuality(), expected);
+        EXPECT_EQ (restored.getLatencySamples(), expected == Quality::oversampled ? latency : 0);
+    }
+
+    MorvaneProcessor browsing;
+    browsing.setDriveQuality (Quality::asDesigned);
+    for (const auto& file : presets::scanFolder (presets::factoryFolder()))
+        presets::loadPresetFile (browsing.getTree(), file);
+    browsing.switchComparison();
+    EXPECT_EQ (browsing.getDriveQuality(), Quality::asDesigned);
+}
+
+// Oversampled, no curve folds a 5 kHz tone's harmonics back below 16 kHz by more than -40 dB
+// (as designed TUBE put +12 dB there); heard through the whole processor at Mix 0, where the
+// output is the drive's.
+class ProcessorDriveAliasing : public testing::TestWithParam<int>
+{};
+
+TEST_P (ProcessorDriveAliasing, OversampledCurvesKeepAFiveKilohertzToneClean)
+{
+    ProcessorHarness h (48000.0, 512);
+    h.processor.setDriveQuality (DriveUnit::Quality::oversampled);
+    h.set ("Mix", 0.0f);
+    h.set ("Drive", 100.0f);
+    h.set ("DriveType", (float) GetParam());
+
+    const auto out = h.render (signals::sine (2, 48000 + alias::fftSize, 4987.0, 48000.0, 0.5f));
+    EXPECT_LT (alias::nonHarmonicDb (out.getReadPointer (0) + 48000, 48000.0, 4987.0), -40.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Curves, ProcessorDriveAliasing, testing::Values (0, 1, 2, 3, 4));
 
 TEST (Processor, OutputGainScalesAfterItsRamp)
 {

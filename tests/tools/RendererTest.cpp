@@ -58,11 +58,14 @@ TEST_F (Renderer, CommandLineParsing)
     EXPECT_EQ (ok.options->blockSize, 64);
     EXPECT_TRUE (ok.options->stereo);
     EXPECT_EQ (*ok.options->tailSeconds, 2.5);
+    EXPECT_FALSE (ok.options->driveAsDesigned) << "a new instance's drive, oversampled";
+    EXPECT_TRUE (parseRenderOptions ({ "in.wav", "out.wav", "--drive-quality", "1x" }).options->driveAsDesigned);
 
     for (const auto& bad :
          { juce::StringArray { "in.wav" }, juce::StringArray { "a", "b", "--bpm", "fast" },
            juce::StringArray { "a", "b", "--block", "0" }, juce::StringArray { "a", "b", "--set", "Mix" },
-           juce::StringArray { "a", "b", "--frobnicate" }, juce::StringArray { "a", "b", "--tail" } })
+           juce::StringArray { "a", "b", "--frobnicate" }, juce::StringArray { "a", "b", "--tail" },
+           juce::StringArray { "a", "b", "--drive-quality", "2x" } })
     {
         const auto parsed = parseRenderOptions (bad);
         EXPECT_FALSE (parsed.options) << bad.joinIntoString (" ");

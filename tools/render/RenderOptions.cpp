@@ -21,7 +21,7 @@ std::optional<double> parseNumber (const juce::String& text)
 juce::String renderUsage()
 {
     return "usage: morvane-render IN OUT [--set Id=value ...] [--preset FILE|NAME] [--bpm X] [--block N] "
-           "[--stereo] [--tail SECONDS]\n"
+           "[--stereo] [--tail SECONDS] [--drive-quality 1x|oversampled]\n"
            "       morvane-render --list-presets";
 }
 
@@ -50,6 +50,15 @@ ParseResult parseRenderOptions (const juce::StringArray& args)
         else if (arg == "--stereo")
         {
             options.stereo = true;
+        }
+        else if (arg == "--drive-quality")
+        {
+            const auto value = nextValue();
+
+            if (! value || (*value != "1x" && *value != "oversampled"))
+                return fail ("--drive-quality expects 1x or oversampled");
+
+            options.driveAsDesigned = *value == "1x";
         }
         else if (arg == "--set" || arg == "--preset" || arg == "--bpm" || arg == "--block" || arg == "--tail")
         {

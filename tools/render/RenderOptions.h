@@ -16,6 +16,7 @@ struct RenderOptions
     int blockSize = 512;
     bool stereo = false;
     std::optional<double> tailSeconds;
+    bool driveAsDesigned = false; // --drive-quality 1x: the curves once per sample, as old projects have them
     bool listPresets = false;
 };
 

@@ -177,6 +177,9 @@ juce::String setUp (MorvaneProcessor& processor, const RenderOptions& options, i
         if (const auto error = applySetting (processor, id, value); error.isNotEmpty())
             return error;
 
+    // Like the window's choice, not a setting a preset carries.
+    processor.setDriveQuality (options.driveAsDesigned ? DriveUnit::Quality::asDesigned
+                                                       : DriveUnit::Quality::oversampled);
     return {};
 }
 
