@@ -82,7 +82,10 @@ start_jalv() { # program, bundle folder's parent, uri, extra arguments...
     client=morvane-jalv
     jalv_log=$work/jalv.log
     mkfifo "$work/jalv.in"
-    LV2_PATH=$lv2_path setsid stdbuf -oL -eL "$program" -x -n "$client" "$@" "$uri" \
+    # jalv.gtk3 takes the client's name as --jack-name (its -n hides the menu bar).
+    local naming=(-n "$client")
+    [[ $program == jalv.gtk* ]] && naming=(--jack-name "$client")
+    LV2_PATH=$lv2_path setsid stdbuf -oL -eL "$program" -x "${naming[@]}" "$@" "$uri" \
         <"$work/jalv.in" >>"$jalv_log" 2>&1 &
     jalv_pid=$!
     started+=("$jalv_pid")
