@@ -118,8 +118,17 @@ else:
     sizes = [tuple(map(int, m.groups())) for m in re.finditer(r"\)\s+(\d+)x(\d+)[+-]", tree)]
     geometry = re.search(r"(\d+)x(\d+)[+-]\d+[+-]\d+\s", x("xwininfo", "-id", dialog))
     x("import", "-window", dialog, str(work / "dialog.png"), check=False)
+    # Audacity embeds an X11 window through suil's X11-in-GTK3 module; where it looked for the
+    # module (the loader's log) tells an Audacity that cannot embed one from a plug-in it refused.
+    wrapper = "libsuil_x11_in_gtk3.so"
+    tried = sorted({m.group(1) for log in work.glob("loader*") for m in re.finditer(r"file=(\S*" + re.escape(wrapper) + r")", log.read_text(errors="replace"))})
     if any(w >= 400 and h >= 250 for w, h in sizes):
         note(f"the effect dialog embeds the plug-in's window (children {sizes})")
+    elif tried and not any(os.path.exists(path) for path in tried):
+        note(f"the effect dialog shows Audacity's generic controls: Audacity tried to load suil's {wrapper} as "
+             f"{', '.join(tried)}, which does not exist (Audacity sets suil's module folder itself, "
+             "to an empty one, over any SUIL_MODULE_DIR given), so it can embed no plug-in's X11 window; the "
+             "plug-in's UI got as far as being chosen, its features accepted, and handed to suil")
     else:
         fail(f"the effect dialog ({geometry.group(0).strip() if geometry else '?'}) holds no window of the plug-in's "
              f"own (child windows {sizes}): Audacity shows its generic controls instead")

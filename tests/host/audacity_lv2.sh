@@ -4,6 +4,9 @@
 #   - the plug-in scan at start finds Morvane valid;
 #   - `GetInfo: Type=Commands` lists its parameters;
 #   - its Effect menu entry opens the effect dialog with the plug-in's own window in it;
+# Where this Audacity cannot do a thing for any LV2 plug-in (scripting lists no LV2 parameters,
+# not even ACE Delay's; it looks for suil's X11 wrapper in a folder that does not exist), the
+# test says so and checks how far the plug-in got instead.
 #   - applied to a click with a factory preset, and with settings the script gives it (a user
 #     preset in Audacity's settings, holding every parameter as Audacity writes them), it renders
 #     what the project's renderer renders for the same settings (audacity_lv2.py).
@@ -104,7 +107,9 @@ wait_for 20 "the virtual display" test -s "$work/display"
 export DISPLAY=:$(head -n 1 "$work/display")
 spawn "$work/openbox.log" openbox --sm-disable
 wait_for 20 "the window manager" eval "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"
-spawn "$work/audacity.log" audacity
+# With the loader's file log: where Audacity looks for suil's wrapper modules tells whether it
+# could show a plug-in's X11 window at all.
+spawn "$work/audacity.log" env LD_DEBUG=files LD_DEBUG_OUTPUT="$work/loader" audacity
 audacity_pid=$last_pid
 wait_for 90 "Audacity's main window" eval "xdotool search --onlyvisible --name '^Audacity\$' >/dev/null 2>&1"
 
