@@ -23,17 +23,23 @@ need() { # program, Debian package
 here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 work=$(mktemp -d "/tmp/morvane-$name.XXXXXX")
 started=()
+# Stops what was started, the last first (a JACK server after its clients): each gets a TERM and
+# ten seconds to leave cleanly before a KILL. A JACK server that is killed leaves its entry in
+# JACK's table of servers, which holds only a few, and later servers then refuse to start.
+alive() { local state; state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]; }
 on_exit() {
-    local pid
-    exec 3>&- 2>/dev/null # jalv quits when its console's input ends
-    for pid in "${started[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null; done
-    for _ in $(seq 30); do
-        local alive=0
-        for pid in "${started[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
-        ((alive)) || break
-        sleep 0.1
+    local pid i
+    { exec 3>&-; } 2>/dev/null # jalv quits when its console's input ends
+    for ((i = ${#started[@]} - 1; i >= 0; --i)); do
+        pid=${started[i]}
+        kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null
+        for _ in $(seq 100); do
+            alive "$pid" || break
+            sleep 0.1
+        done
+        alive "$pid" && echo "$name: $pid did not stop, killed" >&2
+        kill -KILL -- "-$pid" 2>/dev/null
     done
-    for pid in "${started[@]}"; do kill -KILL -- "-$pid" 2>/dev/null; done
     [[ ${KEEP_WORK:-0} == 1 ]] && echo "$name: work folder kept: $work" || rm -rf "$work"
 }
 trap on_exit EXIT
@@ -76,7 +82,10 @@ start_jalv() { # program, bundle folder's parent, uri, extra arguments...
     client=morvane-jalv
     jalv_log=$work/jalv.log
     mkfifo "$work/jalv.in"
-    LV2_PATH=$lv2_path setsid stdbuf -oL -eL "$program" -x -n "$client" "$@" "$uri" \
+    # jalv.gtk3 takes the client's name as --jack-name (its -n hides the menu bar).
+    local naming=(-n "$client")
+    [[ $program == jalv.gtk* ]] && naming=(--jack-name "$client")
+    LV2_PATH=$lv2_path setsid stdbuf -oL -eL "$program" -x "${naming[@]}" "$@" "$uri" \
         <"$work/jalv.in" >>"$jalv_log" 2>&1 &
     jalv_pid=$!
     started+=("$jalv_pid")

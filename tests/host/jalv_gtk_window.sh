@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# The LV2 bundle's window in jalv.gtk3, on a virtual display under a window manager (openbox), with
+# jalv on a private dummy JACK server:
+#   - a value the host sets (a factory preset from jalv's Presets menu) moves the knobs: the window
+#     redraws them (screenshot regions that stay put while nothing changes);
+#   - a knob dragged with the mouse reaches the host: a preset jalv saves afterwards holds the new
+#     FEEDBACK and nothing else changed (jalv saves the values its control ports hold);
+#   - jalv's window resized by the window manager: the plug-in's window shrinks to 450 x 300, grows
+#     to 1800 x 1200, and at 1600 x 700 (not 3:2) fits whole inside it.
+# Usage: jalv_gtk_window.sh PATH/TO/Morvane.lv2 URI
+set -uo pipefail
+
+name=jalv_gtk_window
+source "$(dirname "$(realpath "$0")")/lv2_host_common.sh"
+[[ $# -eq 2 ]] || fail "usage: $0 PATH/TO/Morvane.lv2 URI"
+bundle=$(realpath -e "$1") || fail "no bundle at $1"
+uri=$2
+need jalv.gtk3 jalv
+need jackd jackd2
+need jack_lsp jackd2
+need Xvfb xvfb
+need openbox openbox
+need xdotool xdotool
+need xwininfo x11-utils
+need import imagemagick
+need compare imagemagick
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+mkdir -p "$HOME"
+failures=0
+check_fail() {
+    echo "$name: FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# A screen larger than the largest size asked for, with room for the window manager's frame.
+setsid Xvfb -displayfd 5 -screen 0 2400x1600x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+started+=($!)
+disown $!
+wait_for 20 "the virtual display" test -s "$work/display"
+export DISPLAY=:$(head -n 1 "$work/display")
+spawn "$work/openbox.log" openbox --sm-disable
+wait_for 20 "the window manager" eval "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"
+start_jack
+start_jalv jalv.gtk3 "$(dirname "$bundle"):/usr/lib/lv2" "$uri"
+
+top=""
+find_top() { top=$(xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null | head -n 1); [[ -n $top ]]; }
+wait_for 30 "jalv's window \"Morvane\"" find_top
+
+# The plug-in's window: the largest window under jalv's that another X client made (the plug-in
+# opens its own connection, so its windows' ids come from another resource range). Prints
+# "id width height parent_width parent_height".
+plugin_window() {
+    xwininfo -tree -id "$top" 2>/dev/null | python3 -c '
+import re, subprocess, sys
+top = int(sys.argv[1])
+best = None
+for m in re.finditer(r"(0x[0-9a-f]+) .*?\)\s+(\d+)x(\d+)[+-]", sys.stdin.read()):
+    wid, w, h = int(m.group(1), 16), int(m.group(2)), int(m.group(3))
+    if wid >> 21 != top >> 21 and (best is None or w * h > best[1] * best[2]):
+        best = (wid, w, h)
+if best:
+    info = subprocess.run(["xwininfo", "-children", "-id", hex(best[0])], capture_output=True, text=True).stdout
+    parent = re.search(r"Parent window id: (0x[0-9a-f]+)", info).group(1)
+    size = re.search(r"Width: (\d+)\s+Height: (\d+)", subprocess.run(["xwininfo", "-id", parent],
+        capture_output=True, text=True).stdout.replace("\n  ", " "))
+    print(hex(best[0]), best[1], best[2], size.group(1), size.group(2))' "$top"
+}
+wait_for 30 "the plug-in's window inside jalv's" eval '[[ -n "$(plugin_window)" ]]'
+read -r plugin width height _ <<<"$(plugin_window)"
+echo "the plug-in's window opens at ${width} x ${height}"
+
+# Where the plug-in's window is on the screen, and screenshots of one of its regions (x y w h as
+# fractions of the window), so the checks hold at any opening size.
+origin() { xwininfo -id "${1:-$plugin}" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'; }
+shot() { # file, fx fy fw fh
+    local x y
+    read -r x y <<<"$(origin)"
+    import -window root -crop "$(awk -v w="$width" -v h="$height" -v a="$2" -v b="$3" -v c="$4" -v d="$5" -v x="$x" -v y="$y" \
+        'BEGIN { printf "%dx%d+%d+%d", c * w, d * h, x + a * w, y + b * h }')" +repage "$1"
+}
+differs() { # image, image: more than 1 % of the pixels changed
+    local pixels
+    pixels=$(compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 | awk '{ print int($1) }')
+    local total=$(identify -format '%[fx:w*h]' "$1")
+    ((pixels * 100 > total))
+}
+# The knob columns on the left and on the right: parts of the window that move only with values
+# (the middle animates). jalv's preset menu does not list the factory presets in the same order
+# every run, so the first one may be any: each moves knobs in one column or the other.
+regions=("left 0.0 0.10 0.22 0.88" "right 0.76 0.10 0.24 0.88")
+
+# jalv's Presets menu, opened with the mouse on its menu bar (the plug-in's window takes the
+# keyboard), then walked with keys.
+presets_menu() { # keys...
+    local x y
+    read -r x y <<<"$(origin "$top")"
+    xdotool mousemove $((x + 70)) $((y + 12)) click 1
+    sleep 0.7
+    xdotool key "$@"
+}
+
+# Saves the values jalv holds as a preset named $1 (jalv's Save Preset dialog, in $HOME).
+save_preset() {
+    local preset=$1
+    presets_menu Down Return
+    local dialog=""
+    wait_for 15 "jalv's Save Preset dialog" eval 'dialog=$(xdotool search --onlyvisible --name "^Save Preset$" 2>/dev/null | head -n 1); [[ -n $dialog ]]'
+    xdotool windowfocus --sync "$dialog"
+    sleep 0.3
+    xdotool type --delay 20 "$1"
+    for _ in 1 2 3; do
+        sleep 0.5
+        xdotool key Return
+        sleep 1
+        xdotool search --onlyvisible --name "^Save Preset$" >/dev/null 2>&1 || break
+    done
+    wait_for 10 "the saved preset $preset" eval 'test -s "$HOME/Morvane_$preset.preset.lv2/$preset.ttl"'
+    python3 - "$HOME/Morvane_$1.preset.lv2/$1.ttl" <<'PY'
+import re, sys
+for symbol, value in re.findall(r'lv2:symbol "(\w+)"\s*;\s*pset:value ([-\d.eE+]+)', open(sys.argv[1]).read()):
+    print(symbol, value)
+PY
+}
+
+# 1. Nothing changes: the regions stay as they are (the middle of the window animates; these don't).
+for region in "${regions[@]}"; do
+    set -- $region
+    shot "$work/$1-a.png" "$2" "$3" "$4" "$5"
+    sleep 1
+    shot "$work/$1-b.png" "$2" "$3" "$4" "$5"
+    differs "$work/$1-a.png" "$work/$1-b.png" && fail "the $1 region of the window changes with nothing set: it cannot tell a redraw"
+done
+
+# 2. A host value: the first factory preset from jalv's Presets menu.
+presets_menu Down Down Down Right Return
+sleep 2
+moved=""
+for region in "${regions[@]}"; do
+    set -- $region
+    shot "$work/$1-c.png" "$2" "$3" "$4" "$5"
+    differs "$work/$1-a.png" "$work/$1-c.png" && moved+=" $1"
+done
+if [[ -n $moved ]]; then
+    echo "a factory preset chosen in jalv moved knobs in the window (columns:$moved)"
+else
+    check_fail "a factory preset chosen in jalv left every knob in the window as it was"
+fi
+
+# 3. A knob drag: FEEDBACK, up by 100 pixels, then what jalv holds.
+save_preset before >"$work/before.txt"
+read -r x y <<<"$(origin)"
+fx=$(awk -v x="$x" -v w="$width" 'BEGIN { printf "%d", x + 0.669 * w }')
+fy=$(awk -v y="$y" -v h="$height" 'BEGIN { printf "%d", y + 0.322 * h }')
+xdotool mousemove "$fx" "$fy"
+sleep 0.2
+xdotool mousedown 1
+for _ in $(seq 20); do
+    xdotool mousemove_relative -- 0 -5
+    sleep 0.03
+done
+xdotool mouseup 1
+sleep 1
+save_preset after >"$work/after.txt"
+changed=$(awk 'FNR == NR { v[$1] = $2; next } ($1 in v) && v[$1] != $2 { printf "%s %s -> %s\n", $1, v[$1], $2 }' "$work/before.txt" "$work/after.txt")
+echo "what jalv holds after the drag: ${changed:-nothing changed}"
+if [[ $(awk '{ print $1 }' <<<"$changed") != Feedback ]]; then
+    check_fail "a drag on FEEDBACK should change FEEDBACK alone in jalv's values, it changed: ${changed:-nothing}"
+fi
+
+# 4. Sizes: jalv's window asked to a size through the window manager, the plug-in's window after.
+menu=$(($(xwininfo -id "$top" | awk '/Height:/ { print $2 }') - height))
+size_cases=("450 300 exact" "1800 1200 exact" "1600 700 fits")
+for case in "${size_cases[@]}"; do
+    set -- $case
+    xdotool windowsize "$top" "$1" $(($2 + menu))
+    previous=""
+    for _ in $(seq 30); do
+        sleep 0.3
+        now=$(plugin_window)
+        [[ $now == "$previous" ]] && break
+        previous=$now
+    done
+    read -r _ w h pw ph <<<"$now"
+    echo "jalv's window asked for ${1} x ${2}: the plug-in's window is ${w} x ${h} in ${pw} x ${ph}"
+    case $3 in
+    exact)
+        if ((w < $1 - 2 || w > $1 + 2 || h < $2 - 2 || h > $2 + 2)); then
+            check_fail "at ${1} x ${2} the plug-in's window is ${w} x ${h} (jalv's space for it ${pw} x ${ph})"
+        fi
+        ;;
+    fits)
+        # Whole: no larger than the space jalv gives it, and filling it at the nearest 3:2 (or all
+        # of it, letterboxed inside).
+        if ((w > pw || h > ph)); then
+            check_fail "at ${1} x ${2} the plug-in's window (${w} x ${h}) is larger than jalv's space for it (${pw} x ${ph}): cut off"
+        elif ! awk -v w="$w" -v h="$h" -v pw="$pw" -v ph="$ph" 'BEGIN { exit !((w == pw && h == ph) || ((w / h > 1.48 && w / h < 1.52) && (h >= ph - 2 || w >= pw - 2))) }'; then
+            check_fail "at ${1} x ${2} the plug-in's window is ${w} x ${h} in ${pw} x ${ph}: neither 3:2 filling the space nor letterboxed in all of it"
+        fi
+        ;;
+    esac
+done
+# What the last size shows, for a person to look at when it fails (kept with KEEP_WORK=1).
+width=$w height=$h
+shot "$work/last.png" 0 0 1 1
+
+alive "$jalv_pid" || fail "jalv.gtk3 quit: $(tail -n 3 "$jalv_log")"
+((failures == 0)) || fail "$failures check(s) failed"
+echo "$name: ok"
