@@ -62,10 +62,7 @@ void MorvaneProcessorEditor::stepPresetAsEdit (int delta)
     const auto inEffect = processor.getPreset().get();
     browser.follow (inEffect.names() ? inEffect.name : juce::String(), inEffect.kind == PresetInEffect::Kind::user);
 
-    auto& history = processor.getHistory();
-    history.begin ("preset change");
-    browser.arrowClicked (delta);
-    history.end();
+    processor.changeWholly ("preset change", [this, delta] { browser.arrowClicked (delta); });
     showPresetCaption();
 }
 
@@ -204,17 +201,12 @@ void MorvaneProcessorEditor::presetChosen (int result, const juce::Array<juce::F
         return;
     }
 
-    auto& history = processor.getHistory();
-    history.begin ("preset change");
-    browser.loadEntry (result, listShown);
-    history.end();
+    processor.changeWholly ("preset change", [&] { browser.loadEntry (result, listShown); });
     showPresetCaption();
 }
 
 void MorvaneProcessorEditor::runPresetCommand (int command)
 {
-    auto& history = processor.getHistory();
-
     switch (command)
     {
         case save:
@@ -233,8 +225,8 @@ void MorvaneProcessorEditor::runPresetCommand (int command)
         case switchSetting: processor.switchComparison(); break;
         case copyAToB: processor.copyComparison ('A'); break;
         case copyBToA: processor.copyComparison ('B'); break;
-        case undo: history.undo(); break;
-        case redo: history.redo(); break;
+        case undo: processor.undo(); break;
+        case redo: processor.redo(); break;
         default: break;
     }
 

@@ -119,6 +119,17 @@ void EditHistory::note (Noted group)
 
 void EditHistory::collect()
 {
+    // A clear asked for on a host's thread counts from then on, not from when the message thread
+    // gets round to it: an undo in between would set the values of a step from before a restore
+    // over the restored ones, leaving half of each.
+    if (clearAsked.exchange (false))
+    {
+        notedCount = 0;
+        done.clear();
+        undone.clear();
+        lastMergeable = false;
+    }
+
     // Copied out first: recording runs no gestures, but nothing here should depend on that.
     const auto count = notedCount;
     notedCount = 0;
@@ -315,7 +326,10 @@ void EditHistory::replay (std::deque<Step>& from, std::deque<Step>& to, bool for
 void EditHistory::clear()
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        clearAsked = true;
         return triggerAsyncUpdate();
+    }
 
     collect();
     done.clear();
