@@ -108,6 +108,7 @@ private:
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int index, bool starting) override;
 
+    void forgetIfAsked();
     void note (Noted group);
     bool continues (const Noted& earlier, const Noted& later) const;
     void collect();
@@ -133,6 +134,7 @@ private:
     bool replaying = false;
 
     std::atomic<bool> clearAsked { false };
+    bool stepsToForget = false;
 
     int namedDepth = 0;
     Step named;

@@ -350,3 +350,42 @@ TEST (Concurrency, AnUndoRightAfterAHostRestoreKeepsTheRestore)
 
     EXPECT_EQ (settingOf (processor), restored);
 }
+
+// A host applying programs from its own thread sends every changed parameter's gesture from there,
+// while the window's own gestures and named steps (a control's "Set to default") run on the
+// message thread: the history reads nothing of the message thread's from the host's thread.
+TEST (Concurrency, HostProgramGesturesLeaveTheWindowsHistoryAlone)
+{
+    const juce::ScopedJuceInitialiser_GUI messageThread;
+    ProcessorHarness h (48000.0, 256);
+    auto& processor = h.processor;
+    auto& history = processor.getHistory();
+    auto& feedback = *processor.getTree().getParameter (paramId::feedback);
+    const auto programs = processor.getNumPrograms();
+    ASSERT_GT (programs, 1) << "the factory presets are not beside the test";
+
+    std::atomic<bool> windowBusy { true };
+    std::thread host ([&] {
+        for (int call = 0; call == 0 || windowBusy.load(); ++call)
+            processor.setCurrentProgram (call % programs);
+    });
+
+    for (int edit = 0; edit < 300; ++edit)
+    {
+        history.begin ("PEAK 1");
+        feedback.beginChangeGesture();
+        feedback.setValueNotifyingHost ((float) (edit % 10) / 10.0f);
+        feedback.endChangeGesture();
+        history.end();
+        history.undo();
+    }
+
+    windowBusy = false;
+    host.join();
+
+    // The window's own gestures still make steps once the host has stopped.
+    feedback.beginChangeGesture();
+    feedback.setValueNotifyingHost (feedback.getValue() < 0.5f ? 0.9f : 0.1f);
+    feedback.endChangeGesture();
+    EXPECT_EQ (history.undoParameters(), std::vector<int> { paramId::feedbackIndex });
+}
