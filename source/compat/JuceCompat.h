@@ -7,6 +7,11 @@
 
 namespace compat
 {
+// JUCE 7's VST3 wrapper gives each item it copies from the host's context menu an action that calls
+// the host's target without looking, and a host may give an item none; JUCE 8 looks when the item
+// is chosen.
+inline constexpr bool vst3HostMenuItemsCheckTheirTarget = JUCE_MAJOR_VERSION >= 8;
+
 #if JUCE_MAJOR_VERSION >= 8
 inline juce::Font makeFont (const juce::Typeface::Ptr& face, float height)
 {

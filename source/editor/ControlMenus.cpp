@@ -4,6 +4,7 @@
 
 #include "editor/MorvaneProcessorEditor.h"
 
+#include "compat/JuceCompat.h"
 #include "components/TypedValue.h"
 #include "components/ValueBox.h"
 #include "engine/SyncDivisions.h"
@@ -220,16 +221,29 @@ void MorvaneProcessorEditor::setToDefault (juce::Component& control)
 }
 
 void MorvaneProcessorEditor::addHostItems (juce::PopupMenu& menu, juce::RangedAudioParameter& parameter,
-                                           const juce::String& heading)
+                                           const juce::String& heading, juce::Point<int> at)
 {
     // What the host offers for the parameter (automation, MIDI learn...), where the format lets it.
     auto* host = getHostContext();
     if (host == nullptr)
         return;
 
-    const auto offered = host->getContextMenuForParameter (&parameter);
+    std::shared_ptr<juce::HostProvidedContextMenu> offered = host->getContextMenuForParameter (&parameter);
     if (offered == nullptr)
         return;
+
+    // Where the framework's copies of the host's items could call a target the host left out, the
+    // host shows its own menu instead, whose items it runs itself.
+    if (! compat::vst3HostMenuItemsCheckTheirTarget && processor.wrapperType == juce::AudioProcessor::wrapperType_VST3)
+    {
+        menu.addSectionHeader (heading);
+        menu.addItem ("Host options" + ellipsis,
+                      [offered, at, safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this)] {
+                          if (safe != nullptr)
+                              offered->showNativeMenu (at);
+                      });
+        return;
+    }
 
     const auto items = offered->getEquivalentPopupMenu();
     if (items.getNumItems() == 0)
@@ -376,7 +390,8 @@ bool MorvaneProcessorEditor::fillControlMenu (juce::Component& control, juce::Po
     }
 
     for (auto* parameter : hostParameters)
-        addHostItems (menu, *parameter, controlName (parameter->getParameterIndex()));
+        addHostItems (menu, *parameter, controlName (parameter->getParameterIndex()),
+                      getLocalPoint (&control, control.getLocalBounds().getCentre()));
 
     return true;
 }

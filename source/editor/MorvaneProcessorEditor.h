@@ -175,7 +175,9 @@ private:
     void leaveSyncFor (float delayMs);
     juce::RangedAudioParameter* parameterOf (const juce::Component& control);
     void setToDefault (juce::Component& control);
-    void addHostItems (juce::PopupMenu& menu, juce::RangedAudioParameter& parameter, const juce::String& heading);
+    // `at`: where the host shows its own menu, in the window, when it is offered instead of copies.
+    void addHostItems (juce::PopupMenu& menu, juce::RangedAudioParameter& parameter, const juce::String& heading,
+                       juce::Point<int> at);
     void presetsClicked();
     void presetChosen (int result, const juce::Array<juce::File>& listShown);
     void runPresetCommand (int command);

@@ -37,6 +37,22 @@ juce::String shortcutText (char letter, bool shift)
     return juce::String (shift ? "Ctrl+Shift+" : "Ctrl+") + juce::String::charToString ((juce::juce_wchar) letter);
 #endif
 }
+
+// The answer to a dialog, for the window that asked, if it is still open. Answered after that
+// window was closed (a host closes it, or it is closed and opened again while the dialog waits),
+// nothing can be done, and the user is told so rather than left to find out.
+template <typename Action>
+auto whileOpen (MorvaneProcessorEditor& editor, const juce::String& what, Action action)
+{
+    return [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (&editor), what, action] (auto&&... answer) {
+        if (safe != nullptr)
+            return action (*safe, std::forward<decltype (answer)> (answer)...);
+
+        dialogs::tell (what + ": not done",
+                       "The Morvane window this was asked in was closed before the answer came, so nothing was "
+                       "changed. Ask again in the open window.");
+    };
+}
 } // namespace
 
 using dialogs::ask;
@@ -62,10 +78,7 @@ void MorvaneProcessorEditor::stepPresetAsEdit (int delta)
     const auto inEffect = processor.getPreset().get();
     browser.follow (inEffect.names() ? inEffect.name : juce::String(), inEffect.kind == PresetInEffect::Kind::user);
 
-    auto& history = processor.getHistory();
-    history.begin ("preset change");
-    browser.arrowClicked (delta);
-    history.end();
+    processor.changeWholly ("preset change", [this, delta] { browser.arrowClicked (delta); });
     showPresetCaption();
 }
 
@@ -204,17 +217,12 @@ void MorvaneProcessorEditor::presetChosen (int result, const juce::Array<juce::F
         return;
     }
 
-    auto& history = processor.getHistory();
-    history.begin ("preset change");
-    browser.loadEntry (result, listShown);
-    history.end();
+    processor.changeWholly ("preset change", [&] { browser.loadEntry (result, listShown); });
     showPresetCaption();
 }
 
 void MorvaneProcessorEditor::runPresetCommand (int command)
 {
-    auto& history = processor.getHistory();
-
     switch (command)
     {
         case save:
@@ -233,8 +241,8 @@ void MorvaneProcessorEditor::runPresetCommand (int command)
         case switchSetting: processor.switchComparison(); break;
         case copyAToB: processor.copyComparison ('A'); break;
         case copyBToA: processor.copyComparison ('B'); break;
-        case undo: history.undo(); break;
-        case redo: history.redo(); break;
+        case undo: processor.undo(); break;
+        case redo: processor.redo(); break;
         default: break;
     }
 
@@ -243,25 +251,21 @@ void MorvaneProcessorEditor::runPresetCommand (int command)
 
 void MorvaneProcessorEditor::askToSaveAs()
 {
-    askForName (
-        "Save preset", processor.getPreset().get().name, "Save",
-        [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this)] (juce::String name) {
-            if (safe != nullptr)
-                safe->savePresetAs (name, false);
-        },
-        presets::nameProblem);
+    askForName ("Save preset", processor.getPreset().get().name, "Save",
+                whileOpen (*this, "Save preset",
+                           [] (MorvaneProcessorEditor& e, juce::String name) { e.savePresetAs (name, false); }),
+                presets::nameProblem);
 }
 
 void MorvaneProcessorEditor::askToRename()
 {
     if (const auto shown = processor.getPreset().get(); shown.kind == PresetInEffect::Kind::user)
-        askForName (
-            "Rename \"" + shownName (shown) + "\"", shown.name, "Rename",
-            [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), from = shown.name] (juce::String to) {
-                if (safe != nullptr)
-                    safe->renameUserPreset (from, to, false);
-            },
-            presets::nameProblem);
+        askForName ("Rename \"" + shownName (shown) + "\"", shown.name, "Rename",
+                    whileOpen (*this, "Rename preset",
+                               [from = shown.name] (MorvaneProcessorEditor& e, juce::String to) {
+                                   e.renameUserPreset (from, to, false);
+                               }),
+                    presets::nameProblem);
 }
 
 void MorvaneProcessorEditor::renameUserPreset (const juce::String& from, const juce::String& to, bool replace)
@@ -271,10 +275,8 @@ void MorvaneProcessorEditor::renameUserPreset (const juce::String& from, const j
 
     if (presets::UserPresetStore::exists (renamed))
         return ask ("Replace preset", "A preset named \"" + to + "\" exists. Replace it?", "Replace",
-                    [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), from, to] {
-                        if (safe != nullptr)
-                            safe->renameUserPreset (from, to, true);
-                    });
+                    whileOpen (*this, "Rename preset",
+                               [from, to] (MorvaneProcessorEditor& e) { e.renameUserPreset (from, to, true); }));
 
     if (renamed.failed())
         return tell ("Cannot rename the preset", renamed.getErrorMessage());
@@ -300,10 +302,8 @@ void MorvaneProcessorEditor::askToDelete()
 {
     if (const auto shown = processor.getPreset().get(); shown.kind == PresetInEffect::Kind::user)
         ask ("Delete preset", "Delete \"" + shownName (shown) + "\"? This cannot be undone.", "Delete",
-             [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), name = shown.name] {
-                 if (safe != nullptr)
-                     safe->deleteUserPreset (name);
-             });
+             whileOpen (*this, "Delete preset",
+                        [name = shown.name] (MorvaneProcessorEditor& e) { e.deleteUserPreset (name); }));
 }
 
 void MorvaneProcessorEditor::deleteUserPreset (const juce::String& name)
@@ -401,11 +401,9 @@ void MorvaneProcessorEditor::savePresetAs (const juce::String& name, bool replac
     const auto saved = store.save (name, presetDocument(), replace);
 
     if (presets::UserPresetStore::exists (saved))
-        return ask ("Replace preset", "A preset named \"" + name + "\" exists. Replace it?", "Replace",
-                    [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), name] {
-                        if (safe != nullptr)
-                            safe->savePresetAs (name, true);
-                    });
+        return ask (
+            "Replace preset", "A preset named \"" + name + "\" exists. Replace it?", "Replace",
+            whileOpen (*this, "Save preset", [name] (MorvaneProcessorEditor& e) { e.savePresetAs (name, true); }));
 
     if (saved.failed())
         return tell ("Cannot save the preset", saved.getErrorMessage());
@@ -421,10 +419,8 @@ void MorvaneProcessorEditor::exportPresetTo (const juce::File& target, bool repl
 
     if (presets::UserPresetStore::exists (written))
         return ask ("Replace file", "\"" + target.getFileName() + "\" exists. Replace it?", "Replace",
-                    [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), target] {
-                        if (safe != nullptr)
-                            safe->exportPresetTo (target, true);
-                    });
+                    whileOpen (*this, "Export preset",
+                               [target] (MorvaneProcessorEditor& e) { e.exportPresetTo (target, true); }));
 
     if (written.failed())
         tell ("Cannot export the preset", written.getErrorMessage());
@@ -437,10 +433,8 @@ void MorvaneProcessorEditor::importPresetFile (const juce::File& file, bool repl
     if (presets::UserPresetStore::exists (imported))
         return ask ("Replace preset",
                     "A preset named \"" + file.getFileNameWithoutExtension() + "\" exists. Replace it?", "Replace",
-                    [safe = juce::Component::SafePointer<MorvaneProcessorEditor> (this), file] {
-                        if (safe != nullptr)
-                            safe->importPresetFile (file, true);
-                    });
+                    whileOpen (*this, "Import preset",
+                               [file] (MorvaneProcessorEditor& e) { e.importPresetFile (file, true); }));
 
     if (imported.failed())
         tell ("Cannot import the preset", imported.getErrorMessage());

@@ -25,10 +25,12 @@ EditHistory::~EditHistory()
 
 void EditHistory::parameterGestureChanged (int index, bool starting)
 {
-    // Only the window's gestures are edits, and they come from the message thread. The history's
-    // own replays and named actions record themselves.
-    if (replaying || namedDepth > 0 || ! juce::isPositiveAndBelow (index, numParameters)
-        || ! juce::MessageManager::existsAndIsCurrentThread())
+    // Only the window's gestures are edits, and they come from the message thread; the thread is
+    // asked first, as everything else here belongs to the message thread, and a host applying a
+    // program sends its gestures from its own. The history's own replays and named actions record
+    // themselves.
+    if (! juce::MessageManager::existsAndIsCurrentThread() || replaying || namedDepth > 0
+        || ! juce::isPositiveAndBelow (index, numParameters))
         return;
 
     const auto bit = std::uint32_t (1) << index;
@@ -76,6 +78,8 @@ bool EditHistory::continues (const Noted& earlier, const Noted& later) const
 
 void EditHistory::note (Noted group)
 {
+    forgetIfAsked();
+
     // Only what moved counts, as a step holds only that.
     for (int i = 0; i < numParameters; ++i)
         if (fp::equal (group.before[(size_t) i], group.after[(size_t) i]))
@@ -117,8 +121,31 @@ void EditHistory::note (Noted group)
     noted[notedCount++] = group;
 }
 
+void EditHistory::forgetIfAsked()
+{
+    // A clear asked for on a host's thread counts from then on, not from when the message thread
+    // gets round to it: an undo in between would set a step's values from before a restore over
+    // the restored ones, leaving half of each. Looked at before each group is noted too, so what
+    // the user does after the restore stays; the steps themselves go in collect(), outside the
+    // gesture callback, where freeing them cannot hold up the framework's lock.
+    if (clearAsked.exchange (false))
+    {
+        notedCount = 0;
+        stepsToForget = true;
+    }
+}
+
 void EditHistory::collect()
 {
+    forgetIfAsked();
+
+    if (std::exchange (stepsToForget, false))
+    {
+        done.clear();
+        undone.clear();
+        lastMergeable = false;
+    }
+
     // Copied out first: recording runs no gestures, but nothing here should depend on that.
     const auto count = notedCount;
     notedCount = 0;
@@ -315,7 +342,10 @@ void EditHistory::replay (std::deque<Step>& from, std::deque<Step>& to, bool for
 void EditHistory::clear()
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        clearAsked = true;
         return triggerAsyncUpdate();
+    }
 
     collect();
     done.clear();

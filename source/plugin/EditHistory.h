@@ -6,6 +6,7 @@
 
 #include <any>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -59,7 +60,7 @@ public:
     void redo();
 
     // Forgets every step. From another thread (a host restoring a project) the message thread
-    // does it as soon as it can.
+    // does it as soon as it can, and no step from before is undone or redone meanwhile.
     void clear();
 
     // What a named action changes beside the parameters; captured around it and put back by undo
@@ -107,6 +108,7 @@ private:
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int index, bool starting) override;
 
+    void forgetIfAsked();
     void note (Noted group);
     bool continues (const Noted& earlier, const Noted& later) const;
     void collect();
@@ -130,6 +132,9 @@ private:
     std::deque<Step> done, undone;
     bool lastMergeable = false;
     bool replaying = false;
+
+    std::atomic<bool> clearAsked { false };
+    bool stepsToForget = false;
 
     int namedDepth = 0;
     Step named;

@@ -88,9 +88,9 @@ MorvaneProcessor::MorvaneProcessor()
     history.restoreContext = [this] (const std::any& kept) {
         if (const auto* context = std::any_cast<StepContext> (&kept))
         {
+            // The host hears of the program when the undo or redo is over (MorvaneProcessor::undo).
             comparison.restore (context->comparison);
             preset.set (context->preset);
-            tellHostProgram();
         }
     };
     history.sameContext = [] (const std::any& a, const std::any& b) {
@@ -425,7 +425,7 @@ void MorvaneProcessor::setCurrentProgram (int index)
         return;
 
     const auto name = getProgramName (index);
-    const std::scoped_lock oneAtATime (wholeSettings);
+    const WholeChange oneAtATime (*this, false);
 
     // An LV2 host may apply a preset from its own thread: only the message thread keeps history,
     // and there, as after any restore, the history goes.
@@ -450,13 +450,51 @@ void MorvaneProcessor::setCurrentProgram (int index)
 
 bool MorvaneProcessor::choosePreset (const juce::File& file, const juce::String& name, PresetInEffect::Kind kind)
 {
+    const WholeChange oneAtATime (*this, true);
+
     if (! presets::loadPreset (tree, file))
         return false;
 
     preset.adopt (name, kind);
-    tellHostProgram();
     reportAllValuesNextBlock();
     return true;
+}
+
+MorvaneProcessor::WholeChange::WholeChange (MorvaneProcessor& owner, bool tellHost)
+    : processor (owner),
+      hold (owner.wholeSettings),
+      tell (tellHost)
+{
+    ++processor.wholeDepth;
+}
+
+MorvaneProcessor::WholeChange::~WholeChange()
+{
+    const auto outermost = --processor.wholeDepth == 0;
+    hold.unlock();
+
+    if (outermost && tell)
+        processor.tellHostProgram();
+}
+
+void MorvaneProcessor::changeWholly (const juce::String& what, const std::function<void()>& change)
+{
+    const WholeChange oneAtATime (*this, true);
+    history.begin (what);
+    change();
+    history.end();
+}
+
+void MorvaneProcessor::undo()
+{
+    const WholeChange oneAtATime (*this, true);
+    history.undo();
+}
+
+void MorvaneProcessor::redo()
+{
+    const WholeChange oneAtATime (*this, true);
+    history.redo();
 }
 
 void MorvaneProcessor::reportAllValuesNextBlock (bool afterRestore) noexcept
@@ -487,18 +525,15 @@ void MorvaneProcessor::tellHostProgram()
 
 void MorvaneProcessor::switchComparison()
 {
-    history.begin (juce::String ("switch to ") + (comparison.active() == 'A' ? "B" : "A"));
-    comparison.switchOver();
-    history.end();
-    tellHostProgram();
+    const WholeChange oneAtATime (*this, true);
+    changeWholly (juce::String ("switch to ") + (comparison.active() == 'A' ? "B" : "A"),
+                  [this] { comparison.switchOver(); });
 }
 
 void MorvaneProcessor::copyComparison (char source)
 {
-    history.begin (juce::String ("copy ") + source + " to " + (source == 'A' ? "B" : "A"));
-    comparison.copyFrom (source);
-    history.end();
-    tellHostProgram();
+    changeWholly (juce::String ("copy ") + source + " to " + (source == 'A' ? "B" : "A"),
+                  [this, source] { comparison.copyFrom (source); });
 }
 
 void MorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -539,7 +574,7 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! document.isValid())
         return;
 
-    const std::scoped_lock oneAtATime (wholeSettings);
+    const WholeChange oneAtATime (*this, false);
 
     comparison.takeFrom (document);
     const auto presetPart = takePart (document, PresetInEffect::partType);

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 // The object the host talks to: identity, buses, the parameter tree, the block loop and the order
@@ -88,15 +89,23 @@ public:
     // The preset the settings came from, for the caption and Save; saved with the state.
     PresetInEffect& getPreset() noexcept { return preset; }
 
-    // The window's A/B actions, each one undoable step.
     // How the drive runs its curves: as designed (one value per sample) or oversampled, without
     // aliasing and 6 samples later (reported to the host as latency). Saved with the project,
     // untouched by presets, A/B and undo. Not for the audio thread (it tells the host).
     void setDriveQuality (DriveUnit::Quality quality);
     DriveUnit::Quality getDriveQuality() const noexcept;
 
+    // The window's whole changes of the settings: A/B, the preset chosen in the browser, undo and
+    // redo. Each one is one undoable step, taken whole against a host restoring or applying a
+    // program on a thread of its own (the later one wins, nothing is left half of each), and the
+    // host hears of a program in effect only after it, with nothing of ours held. Message thread.
     void switchComparison();
     void copyComparison (char source);
+    void undo();
+    void redo();
+
+    // Runs `change` (which may call choosePreset) as one step named `what`.
+    void changeWholly (const juce::String& what, const std::function<void()>& change);
 
     // Applies a preset file as a user chooses one (keeping Mix), names it as the preset in effect,
     // and tells the host when it is one of its programs. False (nothing changed) when it does not
@@ -154,9 +163,27 @@ private:
     HostPrograms programs;
     std::atomic<bool> valuesToReport { false };
 
-    // A host may restore a state and apply a program from different threads of its own: one whole
-    // change of the settings at a time, the later one winning. Never taken on the audio thread.
+    // A host may restore a state and apply a program from different threads of its own, and the
+    // window changes the whole setting on the message thread: one whole change of the settings at
+    // a time, the later one winning. Never taken on the audio thread.
     std::recursive_mutex wholeSettings;
+    int wholeDepth = 0; // guarded by wholeSettings
+
+    // Holds wholeSettings for one whole change; the outermost one on the message thread, once it
+    // has let go, tells the host which program is in effect (when `tellHost`). A host that calls us
+    // from one thread while holding a lock of its own that its message-thread callbacks take
+    // would otherwise deadlock against us.
+    class WholeChange
+    {
+    public:
+        WholeChange (MorvaneProcessor& owner, bool tellHost);
+        ~WholeChange();
+
+    private:
+        MorvaneProcessor& processor;
+        std::unique_lock<std::recursive_mutex> hold;
+        bool tell;
+    };
 
     std::atomic<bool> startCleanAtPrepare { false }; // set by releaseResources
 

@@ -201,8 +201,8 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::Colour back
       holder (h),
       watch (h.deviceManager, h.getNumInputChannels(), h.getNumOutputChannels())
 {
-    constrainer.owner = this;
-    setConstrainer (&constrainer);
+    sizeRule.owner = this;
+    setConstrainer (&sizeRule);
     setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
 
     Component::addAndMakeVisible (optionsButton);
@@ -239,6 +239,9 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::Colour back
 
 StandaloneWindow::~StandaloneWindow()
 {
+    // What the rule reads of the window goes from here on; the framework's rule alone is left.
+    sizeRule.owner = nullptr;
+
     if (auto* settings = holder.settings.get())
     {
         settings->setValue ("windowX", getX());
@@ -366,9 +369,9 @@ void StandaloneWindow::resetToDefaultState()
 }
 
 //==============================================================================
-void StandaloneWindow::Constrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
-                                                 const juce::Rectangle<int>& limits, bool top, bool left, bool bottom,
-                                                 bool right)
+void StandaloneWindowConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                                               const juce::Rectangle<int>& limits, bool top, bool left, bool bottom,
+                                               bool right)
 {
     auto* content = owner != nullptr ? owner->content() : nullptr;
     auto* editor = content != nullptr ? content->getEditor() : nullptr;

@@ -7,6 +7,23 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+class StandaloneWindow;
+
+// Keeps the window a size the plug-in window takes, with the notice and title bar around it.
+struct StandaloneWindowConstrainer : juce::ComponentBoundsConstrainer
+{
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                      const juce::Rectangle<int>& limits, bool top, bool left, bool bottom, bool right) override;
+    StandaloneWindow* owner = nullptr; // none once the window has begun to go
+};
+
+// A base of the window, listed before the framework's window so that it is made before and goes
+// after it: the framework's window and its resizers point at the constrainer until their end.
+struct StandaloneWindowLimits
+{
+    StandaloneWindowConstrainer sizeRule;
+};
+
 // The standalone app's window: the plug-in window under a title bar with the Options menu, and,
 // above the plug-in window when there is something to tell, a notice about the audio (stopped,
 // not started, playing through a stand-in device, the inputs muted) with a way to the settings.
@@ -14,7 +31,7 @@
 //
 // The app's keys work as soon as its window is active: whatever takes the keyboard in the window
 // (its title bar, the frame) hands it on to the plug-in window.
-class StandaloneWindow final : public juce::DocumentWindow
+class StandaloneWindow final : private StandaloneWindowLimits, public juce::DocumentWindow
 {
 public:
     StandaloneWindow (const juce::String& title, juce::Colour background, juce::StandalonePluginHolder& holder);
@@ -48,13 +65,7 @@ private:
     AudioWatch watch;
     juce::TextButton optionsButton { "Options" };
 
-    // Keeps the window a size the plug-in window takes, with the notice and title bar around it.
-    struct Constrainer : juce::ComponentBoundsConstrainer
-    {
-        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
-                          const juce::Rectangle<int>& limits, bool top, bool left, bool bottom, bool right) override;
-        StandaloneWindow* owner = nullptr;
-    } constrainer;
+    friend struct StandaloneWindowConstrainer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
 };

@@ -2,6 +2,7 @@
 // right-click opens (with what the host adds), the keys for what a double-click does, and the names
 // undo and redo give the controls. Keys and clicks arrive through the window's peer, as a host's do.
 
+#include "compat/JuceCompat.h"
 #include "components/ValueBox.h"
 #include "support/EditorAccess.h"
 #include "support/HeadlessWindow.h"
@@ -54,6 +55,34 @@ struct Gestures : juce::AudioProcessorParameter::Listener
     void parameterGestureChanged (int, bool starting) override { ++(starting ? begun : ended); }
     juce::AudioProcessorParameter& parameter;
     int changes = 0, begun = 0, ended = 0;
+};
+
+// A host's context menu for a parameter: one item of its own, and its own native menu.
+struct HostMenu : juce::HostProvidedContextMenu
+{
+    HostMenu (int& c, int& s) : chosen (c), shown (s) {}
+    juce::PopupMenu getEquivalentPopupMenu() const override
+    {
+        juce::PopupMenu menu;
+        // What the item does outlives this menu, as a host's own items do.
+        menu.addItem ("Show automation lane", [&count = chosen] { ++count; });
+        return menu;
+    }
+    void showNativeMenu (juce::Point<int>) const override { ++shown; }
+    int& chosen;
+    int& shown;
+};
+
+struct Host : juce::AudioProcessorEditorHostContext
+{
+    std::unique_ptr<juce::HostProvidedContextMenu>
+    getContextMenuForParameter (const juce::AudioProcessorParameter* p) const override
+    {
+        asked.add (p);
+        return std::make_unique<HostMenu> (chosen, shown);
+    }
+    mutable juce::Array<const juce::AudioProcessorParameter*> asked;
+    mutable int chosen = 0, shown = 0;
 };
 
 const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
@@ -230,30 +259,7 @@ TEST_F (ControlMenuTest, TheDisplaysMenuFollowsWhatWasClicked)
 // about the parameter the control edits.
 TEST_F (ControlMenuTest, TheHostsItemsJoinTheMenu)
 {
-    struct HostMenu : juce::HostProvidedContextMenu
-    {
-        explicit HostMenu (int& c) : chosen (c) {}
-        juce::PopupMenu getEquivalentPopupMenu() const override
-        {
-            juce::PopupMenu menu;
-            // What the item does outlives this menu, as a host's own items do.
-            menu.addItem ("Show automation lane", [&count = chosen] { ++count; });
-            return menu;
-        }
-        void showNativeMenu (juce::Point<int>) const override {}
-        int& chosen;
-    };
-    struct Host : juce::AudioProcessorEditorHostContext
-    {
-        std::unique_ptr<juce::HostProvidedContextMenu>
-        getContextMenuForParameter (const juce::AudioProcessorParameter* p) const override
-        {
-            asked.add (p);
-            return std::make_unique<HostMenu> (chosen);
-        }
-        mutable juce::Array<const juce::AudioProcessorParameter*> asked;
-        mutable int chosen = 0;
-    } host;
+    Host host;
 
     editor->setHostContext (&host);
     auto items = menuOf ("Output");
@@ -271,6 +277,39 @@ TEST_F (ControlMenuTest, TheHostsItemsJoinTheMenu)
     menuOf ("BandQ");
     editor->setHostContext (nullptr);
     EXPECT_EQ (host.asked.getLast(), &parameter ("Peak3Q"));
+}
+
+// In a VST3 host, on a framework whose copies of the host's items call the host's target without
+// looking (and a host may leave an item without one), the menu offers the host's own menu instead
+// of copies; elsewhere the items are copied.
+TEST_F (ControlMenuTest, AVst3HostsItemsNeverRunThroughUncheckedCopies)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    MorvaneProcessor vst3;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (vst3.wrapperType, juce::AudioProcessor::wrapperType_VST3);
+
+    MorvaneProcessorEditor vst3Editor (vst3, vst3.getTree());
+    vst3Editor.setSize (900, 600);
+    EditorAccess vst3Access (vst3Editor);
+    Host host;
+    vst3Editor.setHostContext (&host);
+    juce::PopupMenu menu;
+    ASSERT_TRUE (vst3Editor.fillControlMenu (vst3Access.component ("Output"), menu));
+    vst3Editor.setHostContext (nullptr);
+    const auto items = itemsOf (menu);
+
+    if (compat::vst3HostMenuItemsCheckTheirTarget)
+    {
+        ASSERT_NE (find (items, "Show automation lane"), nullptr);
+        return;
+    }
+
+    EXPECT_EQ (find (items, "Show automation lane"), nullptr);
+    ASSERT_NE (find (items, "Host options" + ellipsis), nullptr);
+    find (items, "Host options" + ellipsis)->action();
+    EXPECT_EQ (host.shown, 1);
+    EXPECT_EQ (host.chosen, 0);
 }
 
 // A typed value: Enter on a focused knob (or a click on its box) opens the field; Enter takes the

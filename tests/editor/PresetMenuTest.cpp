@@ -354,6 +354,25 @@ TEST_F (PresetDialogsTest, RenameAndDeleteActOnThePresetTheDialogShowed)
     EXPECT_EQ (caption(), "Zed");
 }
 
+// A dialog answered after its window was closed and opened again cannot act for that window: it
+// says that nothing was done, and nothing is.
+TEST_F (PresetDialogsTest, ADialogAnsweredAfterItsWindowClosedSaysNothingWasDone)
+{
+    choose ("My Sound");
+    choose (juce::String::fromUTF8 ("Delete\xe2\x80\xa6"));
+    auto* question = dialog();
+    ASSERT_NE (question, nullptr);
+
+    editor = std::make_unique<MorvaneProcessorEditor> (processor, processor.getTree());
+    editor->setSize (900, 600);
+    click (*question, "Delete");
+
+    auto* told = dialog();
+    ASSERT_NE (told, nullptr) << "nothing said";
+    EXPECT_TRUE (textOf (*told).contains ("nothing was changed")) << textOf (*told);
+    EXPECT_FLOAT_EQ (delayIn ("My Sound"), 250.0f);
+}
+
 // A user preset named like a factory one is "Name (user)" in the dialogs as in the caption.
 TEST_F (PresetDialogsTest, DialogsNameAUserPresetAsTheCaptionDoes)
 {

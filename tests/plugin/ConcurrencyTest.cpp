@@ -5,10 +5,14 @@
 // and again after the last one is gone.
 
 #include "engine/NoiseLibrary.h"
+#include "state/ParameterIds.h"
+#include "state/StagedState.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -195,4 +199,193 @@ TEST (Concurrency, HostSavesAndRestoresWhileTheWindowWorksAB)
     reopened.setStateInformation (last.getData(), (int) last.getSize());
     reopened.switchComparison();
     EXPECT_TRUE (reopened.getComparison().inUse());
+}
+
+namespace
+{
+// Every parameter's normalised value but Mix, which choosing a preset or a program keeps.
+std::vector<float> settingOf (MorvaneProcessor& processor)
+{
+    std::vector<float> values;
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ranged != nullptr && ranged->getParameterID() != paramId::mix)
+            values.push_back (parameter->getValue());
+
+    return values;
+}
+
+void randomise (MorvaneProcessor& processor, juce::Random& random)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (random.nextFloat());
+}
+
+juce::MemoryBlock stateOf (MorvaneProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+} // namespace
+
+// A host restores projects and applies its programs from a thread of its own while the window
+// chooses presets, switches and copies A/B and undoes and redoes: each is one whole change, so
+// once both stop the settings are one of the settings either side asked for, never some
+// parameters from one and the rest from another.
+TEST (Concurrency, HostRestoresAndProgramsWhileTheWindowChangesTheWholeSetting)
+{
+    const juce::ScopedJuceInitialiser_GUI messageThread;
+    juce::Random random (37);
+
+    // Two projects, the second with a waiting A/B setting of its own, two user preset files and
+    // the factory programs: the settings a round may end with.
+    std::vector<std::vector<float>> sources;
+    std::array<juce::MemoryBlock, 2> projects;
+    {
+        MorvaneProcessor scratch;
+        randomise (scratch, random);
+        sources.push_back (settingOf (scratch));
+        projects[0] = stateOf (scratch);
+
+        randomise (scratch, random);
+        sources.push_back (settingOf (scratch));
+        scratch.switchComparison();
+        randomise (scratch, random);
+        sources.push_back (settingOf (scratch));
+        projects[1] = stateOf (scratch);
+    }
+
+    const juce::TemporaryFile firstFile (".mrv"), secondFile (".mrv");
+    const std::array<const juce::File*, 2> presetFiles { &firstFile.getFile(), &secondFile.getFile() };
+    for (const auto* file : presetFiles)
+    {
+        MorvaneProcessor scratch;
+        randomise (scratch, random);
+        sources.push_back (settingOf (scratch));
+        juce::MemoryOutputStream bytes;
+        state::capture (scratch.getTree()).writeToStream (bytes);
+        ASSERT_TRUE (file->replaceWithData (bytes.getData(), bytes.getDataSize()));
+    }
+
+    MorvaneProcessor reference;
+    const auto programs = reference.getNumPrograms();
+    ASSERT_GT (programs, 1) << "the factory presets are not beside the test";
+    for (int program = 0; program < programs; ++program)
+    {
+        reference.setCurrentProgram (program);
+        sources.push_back (settingOf (reference));
+    }
+
+    ProcessorHarness h (48000.0, 256);
+    auto& processor = h.processor;
+    int mixtures = 0;
+
+    for (int round = 0; round < 300; ++round)
+    {
+        processor.setStateInformation (projects[0].getData(), (int) projects[0].getSize());
+        std::atomic<bool> hostReady { false }, windowBusy { true };
+
+        // The host keeps calling for as long as the window works, so that each of the window's
+        // changes meets the host's somewhere.
+        std::thread host ([&] {
+            hostReady = true;
+
+            for (int call = 0; call == 0 || windowBusy.load(); ++call)
+                if ((round + call) % 3 == 0)
+                    processor.setCurrentProgram ((round + call) % programs);
+                else
+                {
+                    const auto& project = projects[(size_t) (round + call) % 2];
+                    processor.setStateInformation (project.getData(), (int) project.getSize());
+                }
+        });
+
+        while (! hostReady.load())
+            std::this_thread::yield();
+
+        processor.choosePreset (*presetFiles[(size_t) round % 2], "Chosen", PresetInEffect::Kind::user);
+        processor.switchComparison();
+        processor.undo();
+        processor.redo();
+        processor.copyComparison (round % 2 == 0 ? 'A' : 'B');
+        processor.switchComparison();
+        processor.undo();
+        windowBusy = false;
+        host.join();
+
+        const auto now = settingOf (processor);
+        if (std::find (sources.begin(), sources.end(), now) == sources.end())
+            ++mixtures;
+    }
+
+    EXPECT_EQ (mixtures, 0) << "rounds that ended with parameters from more than one setting";
+}
+
+// A restore on the host's thread forgets the window's history at once, even before the message
+// thread has run: an undo right after it must not set the values from before the window's last
+// step over the restored ones.
+TEST (Concurrency, AnUndoRightAfterAHostRestoreKeepsTheRestore)
+{
+    const juce::ScopedJuceInitialiser_GUI messageThread;
+    juce::Random random (9);
+    juce::MemoryBlock project;
+    std::vector<float> restored;
+    {
+        MorvaneProcessor scratch;
+        randomise (scratch, random);
+        restored = settingOf (scratch);
+        project = stateOf (scratch);
+    }
+
+    ProcessorHarness h (48000.0, 256);
+    auto& processor = h.processor;
+    processor.changeWholly ("edit", [&] { randomise (processor, random); });
+    ASSERT_TRUE (processor.getHistory().canUndo());
+
+    std::thread host ([&] { processor.setStateInformation (project.getData(), (int) project.getSize()); });
+    host.join();
+    processor.undo();
+
+    EXPECT_EQ (settingOf (processor), restored);
+}
+
+// A host applying programs from its own thread sends every changed parameter's gesture from there,
+// while the window's own gestures and named steps (a control's "Set to default") run on the
+// message thread: the history reads nothing of the message thread's from the host's thread.
+TEST (Concurrency, HostProgramGesturesLeaveTheWindowsHistoryAlone)
+{
+    const juce::ScopedJuceInitialiser_GUI messageThread;
+    ProcessorHarness h (48000.0, 256);
+    auto& processor = h.processor;
+    auto& history = processor.getHistory();
+    auto& feedback = *processor.getTree().getParameter (paramId::feedback);
+    const auto programs = processor.getNumPrograms();
+    ASSERT_GT (programs, 1) << "the factory presets are not beside the test";
+
+    std::atomic<bool> windowBusy { true };
+    std::thread host ([&] {
+        for (int call = 0; call == 0 || windowBusy.load(); ++call)
+            processor.setCurrentProgram (call % programs);
+    });
+
+    for (int edit = 0; edit < 300; ++edit)
+    {
+        history.begin ("PEAK 1");
+        feedback.beginChangeGesture();
+        feedback.setValueNotifyingHost ((float) (edit % 10) / 10.0f);
+        feedback.endChangeGesture();
+        history.end();
+        history.undo();
+    }
+
+    windowBusy = false;
+    host.join();
+
+    // The window's own gestures still make steps once the host has stopped.
+    feedback.beginChangeGesture();
+    feedback.setValueNotifyingHost (feedback.getValue() < 0.5f ? 0.9f : 0.1f);
+    feedback.endChangeGesture();
+    EXPECT_EQ (history.undoParameters(), std::vector<int> { paramId::feedbackIndex });
 }
