@@ -19,7 +19,9 @@ public:
     void restart() { *this = Widener(); }
 
     // In place on channels 0 and 1; does nothing to a mono block. widePercent 0..100.
-    void process (juce::dsp::AudioBlock<float> block, float widePercent) noexcept;
+    // restShortcut false runs idle blocks through the full sample loop, so that the tests can hold
+    // the shortcut to giving the same state and the same samples.
+    void process (juce::dsp::AudioBlock<float> block, float widePercent, bool restShortcut = true) noexcept;
 
 private:
     void computeCoefficients() noexcept;

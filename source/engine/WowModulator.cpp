@@ -4,6 +4,7 @@
 #include "engine/FastMath.h"
 #include "engine/SamplePair.h"
 
+#include <algorithm>
 #include <cmath>
 
 WowModulator::WowModulator()
@@ -36,7 +37,7 @@ void WowModulator::prepare (double newSampleRate)
     randomStage2 = 0.0;
 }
 
-void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent) noexcept
+void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent, bool restShortcut) noexcept
 {
     if (buffers[0].size() != (size_t) size)
         return; // not prepared: no line to read from
@@ -69,8 +70,7 @@ void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent
 
         double phase0 = phase[0], phase1 = phase[1];
 
-        for (size_t i = 0; i < n; ++i)
-        {
+        const auto stepPhases = [&] {
             phase0 += phaseIncrement[0];
             phase1 += phaseIncrement[1];
 
@@ -79,17 +79,66 @@ void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent
 
             if (phase1 >= twoPi)
                 phase1 -= twoPi;
+        };
+
+        // State in locals for the loop, written back after it.
+        double d = depth, stage1 = randomStage1, stage2 = randomStage2;
+        int w = writeIndex;
+        float* lines[2] = { buffers[0].data(), buffers[1].data() };
+
+        // At rest the samples pass unchanged and nothing reads the line, but everything the later
+        // movement depends on must be where the full loop would leave it. That is done exactly, not
+        // approximated: the line is fed by a copy of the samples, and the phases, the depth and the
+        // two lags run through the very same recurrences, draws included, in one loop where their
+        // chains of dependent steps overlap instead of following each other.
+        if (! mayMove && restShortcut)
+        {
+            auto untilDraw = countdown;
+            double wanderTarget = randomTarget;
+
+            for (size_t i = 0; i < n; ++i)
+            {
+                stepPhases();
+                d += (target - d) * depthCoeff;
+
+                if (untilDraw-- < 2)
+                {
+                    untilDraw = (juce::int64) ((random.nextDouble() * 1.2 + 0.8) * sampleRate);
+                    wanderTarget = 2.0 * random.nextDouble() - 1.0;
+                }
+
+                stage1 += (wanderTarget - stage1) * randomCoeff;
+                stage2 += (stage1 - stage2) * randomCoeff;
+            }
+
+            const auto first = juce::jmin (n, (size_t) (size - w));
+
+            for (size_t k = 0; k < numChannels; ++k)
+            {
+                const float* data = block.getChannelPointer (k) + start;
+                std::copy_n (data, first, lines[k] + w);
+                std::copy_n (data + first, n - first, lines[k]);
+            }
+
+            countdown = untilDraw;
+            randomTarget = wanderTarget;
+            phase = { phase0, phase1 };
+            depth = d;
+            randomStage1 = stage1;
+            randomStage2 = stage2;
+            writeIndex = (w + (int) n) & mask;
+            continue;
+        }
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            stepPhases();
 
             if (mayMove)
                 fastmath::sin (phase0, phase1, sines[i][0], sines[i][1]);
         }
 
         phase = { phase0, phase1 };
-
-        // State in locals for the loop, written back after it.
-        double d = depth, stage1 = randomStage1, stage2 = randomStage2;
-        int w = writeIndex;
-        float* lines[2] = { buffers[0].data(), buffers[1].data() };
 
         for (size_t i = 0; i < n; ++i)
         {

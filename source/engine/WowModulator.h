@@ -20,7 +20,9 @@ public:
     void restart() { *this = WowModulator(); }
 
     // In place on channels 0 and 1 (channel 0 alone for a mono block). wowPercent 0..100.
-    void process (juce::dsp::AudioBlock<float> block, float wowPercent) noexcept;
+    // restShortcut false runs pieces at rest through the full sample loop, so that the tests can
+    // hold the shortcut to giving the same state and the same samples.
+    void process (juce::dsp::AudioBlock<float> block, float wowPercent, bool restShortcut = true) noexcept;
 
 private:
     void computeCoefficients() noexcept;

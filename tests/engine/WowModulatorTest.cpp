@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -184,4 +185,49 @@ TEST (WowModulator, MonoBlockUsesItsOnlyChannel)
 
     for (int i = 0; i < monoOut.getNumSamples(); ++i)
         ASSERT_EQ (monoOut.getSample (0, i), stereoOut.getSample (0, i)) << i;
+}
+
+// At rest the modulator keeps its movement going without its full sample loop; that shortcut must
+// leave everything heard later exactly as the full loop would: rest long enough for the random
+// wander to draw new targets, rise, fall back below the rest threshold, rise again.
+TEST (WowModulator, RestingShortcutSoundsExactlyLikeTheFullLoop)
+{
+    for (const int channels : { 1, 2 })
+    {
+        for (const int blockSize : { 1, 7, 100, 512 })
+        {
+            const int secondsLong = 14;
+            juce::AudioBuffer<float> shortcut (channels, (int) sampleRate * secondsLong);
+            juce::Random noise (11);
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < shortcut.getNumSamples(); ++i)
+                    shortcut.setSample (ch, i, noise.nextFloat() * 2.0f - 1.0f);
+
+            auto full = shortcut;
+            WowModulator withShortcut, withoutShortcut;
+            withShortcut.prepare (sampleRate);
+            withoutShortcut.prepare (sampleRate);
+
+            const auto wowAt = [] (double seconds) {
+                return seconds < 3.0 ? 0.0f : seconds < 4.0 ? 60.0f : seconds < 13.0 ? 0.0f : 100.0f;
+            };
+
+            juce::dsp::AudioBlock<float> a (shortcut), b (full);
+
+            for (int start = 0; start < shortcut.getNumSamples(); start += blockSize)
+            {
+                const auto length = (size_t) juce::jmin (blockSize, shortcut.getNumSamples() - start);
+                const float wow = wowAt (start / sampleRate);
+                withShortcut.process (a.getSubBlock ((size_t) start, length), wow);
+                withoutShortcut.process (b.getSubBlock ((size_t) start, length), wow, false);
+            }
+
+            for (int ch = 0; ch < channels; ++ch)
+                ASSERT_EQ (std::memcmp (shortcut.getReadPointer (ch), full.getReadPointer (ch),
+                                        sizeof (float) * (size_t) shortcut.getNumSamples()),
+                           0)
+                    << channels << " channels, blocks of " << blockSize << ", channel " << ch;
+        }
+    }
 }
