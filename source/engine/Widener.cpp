@@ -1,6 +1,7 @@
 #include "engine/Widener.h"
 
 #include "engine/CubicRead.h"
+#include "engine/ExactCompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +61,7 @@ void Widener::process (juce::dsp::AudioBlock<float> block, float widePercent, bo
     // there), every sample only feeds the line: the mid's high-pass is the one recurrence whose
     // state carries into the sound, so it runs as ever, and nothing else does. Exact by
     // construction, not a close enough restart of the filter.
-    if (! neverIdle && smoothedAmount == 0.0f && restShortcut)
+    if (! neverIdle && fp::equal (smoothedAmount, 0.0f) && restShortcut)
     {
         for (size_t at = 0; at < numSamples; ++at)
         {
