@@ -57,25 +57,16 @@ void Widener::process (juce::dsp::AudioBlock<float> block, float widePercent, bo
     const bool neverIdle = target > 0.0f;
     const auto numSamples = block.getNumSamples();
 
-    // Idle and staying idle (the smoothed amount is exactly 0 while resting and the target keeps it
-    // there), every sample only feeds the line: the mid's high-pass is the one recurrence whose
-    // state carries into the sound, so it runs as ever, and nothing else does. Exact by
-    // construction, not a close enough restart of the filter.
-    if (! neverIdle && fp::equal (smoothedAmount, 0.0f) && restShortcut)
-    {
-        for (size_t at = 0; at < numSamples; ++at)
-        {
-            const float mid = (left[at] + right[at]) * 0.5f;
-            low += (mid - low) * lowCoeff;
-            line[w] = mid - low;
-            w = (w + 1) & mask;
-        }
+    // Idle throughout, every sample only feeds the line: the mid's high-pass is the one
+    // recurrence whose state carries into the sound, so it runs as ever, and nothing else does.
+    // Exact by construction, not a close enough restart of the filter.
+    if (restShortcut && idleWith (block, widePercent, [numSamples] (auto& feedLine) {
+            for (size_t at = 0; at < numSamples; ++at)
+                feedLine (at);
 
-        amount = 0.0f;
-        lowState = low;
-        writeIndex = w;
+            return true;
+        }))
         return;
-    }
 
     constexpr size_t pieceLength = 64;
     float sines[pieceLength], draws[pieceLength];

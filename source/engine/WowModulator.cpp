@@ -54,7 +54,6 @@ void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent
     const auto numChannels = juce::jmin (block.getNumChannels(), buffers.size());
     const auto numSamples = block.getNumSamples();
     const int mask = size - 1;
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
     // The phases move on their own: each piece of the block first advances them and takes their
     // sines (only if the line can be read in it), then runs the samples without a call in them.
@@ -68,67 +67,20 @@ void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent
         // depth moves towards target, so it can only exceed the threshold if one of them does.
         const bool mayMove = depth > 1.0e-6 || target > 1.0e-6;
 
+        // At rest the samples pass unchanged and nothing reads the line (see restPiece).
+        if (! mayMove && restShortcut)
+        {
+            restPiece (block, start, n, target, [] (size_t) {});
+            continue;
+        }
+
         double phase0 = phase[0], phase1 = phase[1];
-
-        const auto stepPhases = [&] {
-            phase0 += phaseIncrement[0];
-            phase1 += phaseIncrement[1];
-
-            if (phase0 >= twoPi)
-                phase0 -= twoPi;
-
-            if (phase1 >= twoPi)
-                phase1 -= twoPi;
-        };
+        const auto stepPhases = [&] { stepPhasesOf (phase0, phase1); };
 
         // State in locals for the loop, written back after it.
         double d = depth, stage1 = randomStage1, stage2 = randomStage2;
         int w = writeIndex;
         float* lines[2] = { buffers[0].data(), buffers[1].data() };
-
-        // At rest the samples pass unchanged and nothing reads the line, but everything the later
-        // movement depends on must be where the full loop would leave it. That is done exactly, not
-        // approximated: the line is fed by a copy of the samples, and the phases, the depth and the
-        // two lags run through the very same recurrences, draws included, in one loop where their
-        // chains of dependent steps overlap instead of following each other.
-        if (! mayMove && restShortcut)
-        {
-            auto untilDraw = countdown;
-            double wanderTarget = randomTarget;
-
-            for (size_t i = 0; i < n; ++i)
-            {
-                stepPhases();
-                d += (target - d) * depthCoeff;
-
-                if (untilDraw-- < 2)
-                {
-                    untilDraw = (juce::int64) ((random.nextDouble() * 1.2 + 0.8) * sampleRate);
-                    wanderTarget = 2.0 * random.nextDouble() - 1.0;
-                }
-
-                stage1 += (wanderTarget - stage1) * randomCoeff;
-                stage2 += (stage1 - stage2) * randomCoeff;
-            }
-
-            const auto first = juce::jmin (n, (size_t) (size - w));
-
-            for (size_t k = 0; k < numChannels; ++k)
-            {
-                const float* data = block.getChannelPointer (k) + start;
-                std::copy_n (data, first, lines[k] + w);
-                std::copy_n (data + first, n - first, lines[k]);
-            }
-
-            countdown = untilDraw;
-            randomTarget = wanderTarget;
-            phase = { phase0, phase1 };
-            depth = d;
-            randomStage1 = stage1;
-            randomStage2 = stage2;
-            writeIndex = (w + (int) n) & mask;
-            continue;
-        }
 
         for (size_t i = 0; i < n; ++i)
         {

@@ -1,5 +1,7 @@
 #include "plugin/MorvaneProcessor.h"
 
+#include "engine/WowThenWidth.h"
+
 #include "presets/PresetLibrary.h"
 #include "state/Parameters.h"
 #include "state/StateDocument.h"
@@ -259,8 +261,7 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
         noiseBed.process (work, raw (paramId::noiseIndex), raw (paramId::noiseTypeIndex));
         drive.process (work, raw (paramId::driveIndex));
         driveDc.process (work, raw (paramId::driveIndex) > 0.0f);
-        wow.process (work, raw (paramId::wowIndex));
-        widener.process (work, raw (paramId::wideIndex));
+        processWowThenWidth (wow, widener, work, raw (paramId::wowIndex), raw (paramId::wideIndex));
         preStage.endBlock (work);
     }
 
