@@ -324,8 +324,15 @@ void MorvaneProcessor::runPeakBands (juce::dsp::AudioBlock<float> wet, int numSa
             juce::FloatVectorOperations::copy (eqScratch.getWritePointer (c), wet.getChannelPointer ((size_t) c),
                                                numSamples);
 
-    for (auto& band : bands)
-        band.process (wet);
+    std::array<PeakBandFilter*, paramId::numBands> filters {};
+
+    for (size_t k = 0; k < bands.size(); ++k)
+    {
+        bands[k].followParameters();
+        filters[k] = &bands[k].getFilter();
+    }
+
+    PeakBandFilter::processInSeries (filters.data(), filters.size(), wet);
 
     if (! blend)
         return;
