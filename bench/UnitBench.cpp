@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <functional>
 
 namespace
@@ -113,3 +114,22 @@ BENCHMARK (Unit_Wow)->ArgName ("wow")->Arg (0)->Arg (60);
 BENCHMARK (Unit_Wide)->ArgName ("wide")->Arg (0)->Arg (60);
 BENCHMARK (Unit_Noise)->ArgName ("type")->Arg (0)->Arg (1);
 BENCHMARK (Unit_PeakBand);
+
+// Three bands sitting still, run together as the processor runs them.
+void Unit_ThreePeakBands (benchmark::State& state)
+{
+    std::array<PeakBandFilter, 3> bands;
+    PeakBandFilter* const filters[] { &bands[0], &bands[1], &bands[2] };
+    constexpr float freqs[] { 200.0f, 1500.0f, 7000.0f };
+
+    for (auto& band : bands)
+        band.prepare (spec);
+
+    runUnit (state, [&] (auto block) {
+        for (size_t k = 0; k < 3; ++k)
+            bands[k].setTargets (true, freqs[k], 4.0f, 0.8f);
+
+        PeakBandFilter::processInSeries (filters, 3, block);
+    });
+}
+BENCHMARK (Unit_ThreePeakBands);

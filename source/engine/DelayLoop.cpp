@@ -130,16 +130,22 @@ void DelayLoop::restart() noexcept
     cleanStart = true;
 }
 
-// Drift: a new offset every 0.7 to 2.5 s; a frozen line keeps its pitch.
-forcedinline void DelayLoop::advanceDrift() noexcept
+// Drift: a new offset every 0.7 to 2.5 s; a frozen line keeps its pitch. True when the offset
+// was drawn anew.
+forcedinline bool DelayLoop::advanceDrift() noexcept
 {
     if (driftCountdown-- < 2)
     {
         driftCountdown = (std::int64_t) ((random.nextDouble() * 1.8 + 0.7) * sampleRate);
 
         if (! frozen)
+        {
             driftOffset = (2.0 * random.nextDouble() - 1.0) * randomAmount * 0.15;
+            return true;
+        }
     }
+
+    return false;
 }
 
 // Two cascaded lags, slower when the time grows: the pitch bend of a tape changing speed.
@@ -332,12 +338,39 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
         Running running { feedback, pong, holdMix, peakL, peakR, feedbackFilters.takeMemory(), dcIn, dcOut };
         const SamplePair blockerCoeff (dcCoeff);
 
+        // The glide and the smoothers settle: once a step leaves a recurrence's state with the
+        // same bits, every further step towards the same target does too. A block whose first step
+        // would change nothing skips them until the target moves (a new drift; a new block looks
+        // again) instead of computing them to the same values; a block where they move runs them
+        // without looking.
+        bool glideSettled = false, smoothersSettled = false;
+        {
+            const double fast = glideFast, slow = glideSlow;
+            advanceGlide();
+            glideSettled = fp::sameBits (fast, glideFast) && fp::sameBits (slow, glideSlow);
+            glideFast = fast;
+            glideSlow = slow;
+
+            auto probe = running;
+            smooth (probe, k);
+            smoothersSettled = fp::sameBits (probe.feedback, running.feedback)
+                               && fp::sameBits (probe.pong, running.pong) && fp::sameBits (probe.hold, running.hold)
+                               && fp::sameBits (probe.filters.eqMix, running.filters.eqMix);
+        }
+
         for (size_t i = 0; i < numSamples; ++i)
         {
             feedbackFilters.advanceGlides (running.filters);
-            advanceDrift();
-            advanceGlide();
-            smooth (running, k);
+
+            if (advanceDrift())
+                glideSettled = false;
+
+            if (! glideSettled)
+                advanceGlide();
+
+            if (! smoothersSettled)
+                smooth (running, k);
+
             startJumpWhenDue (shortestJumpSpacing);
 
             // Every read happens before this sample's write, so d samples of delay return the

@@ -77,7 +77,7 @@ private:
     };
 
     // The steps of one sample, in the order process runs them.
-    void advanceDrift() noexcept;
+    bool advanceDrift() noexcept;
     void advanceGlide() noexcept;
     void smooth (Running& running, float coefficient) const noexcept;
     void startJumpWhenDue (double shortestSpacing) noexcept;

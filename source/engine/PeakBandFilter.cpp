@@ -1,5 +1,6 @@
 #include "engine/PeakBandFilter.h"
 #include "engine/ExactCompare.h"
+#include "engine/SamplePair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +96,96 @@ void PeakBandFilter::process (juce::dsp::AudioBlock<float> block) noexcept
     for (size_t offset = 0; offset < numSamples; offset += capacity)
         processPiece (block.getSubBlock (offset, std::min (capacity, numSamples - offset)), numChannels);
 }
+
+void PeakBandFilter::processInSeries (PeakBandFilter* const* filters, size_t count,
+                                      juce::dsp::AudioBlock<float> block) noexcept
+{
+#if MORVANE_SAMPLE_PAIR_SSE2
+    constexpr size_t mostInOneLoop = 4;
+    PeakBandFilter* sounding[mostInOneLoop];
+    size_t numSounding = 0;
+    bool together = block.getNumChannels() == 2;
+
+    for (size_t k = 0; k < count && together; ++k)
+    {
+        if (filters[k]->silent())
+            continue;
+
+        if (filters[k]->steady() && numSounding < mostInOneLoop)
+            sounding[numSounding++] = filters[k];
+        else
+            together = false;
+    }
+
+    if (together)
+    {
+        float* left = block.getChannelPointer (0);
+        float* right = block.getChannelPointer (1);
+        const auto n = block.getNumSamples();
+
+        switch (numSounding)
+        {
+            case 0: return;
+            case 1: filterSteadyStereo<1> (sounding, left, right, n); return;
+            case 2: filterSteadyStereo<2> (sounding, left, right, n); return;
+            case 3: filterSteadyStereo<3> (sounding, left, right, n); return;
+            default: filterSteadyStereo<4> (sounding, left, right, n); return;
+        }
+    }
+#endif
+
+    for (size_t k = 0; k < count; ++k)
+        filters[k]->process (block);
+}
+
+#if MORVANE_SAMPLE_PAIR_SSE2
+// The arithmetic of filterInPlace's stereo loop, each operation once for both channels: left in
+// lane 0, right in lane 1 (lanes 2 and 3 carry zeros). The same operations in the same order per
+// lane, so every sample is the one the scalar loop gives.
+template <size_t numBands>
+void PeakBandFilter::filterSteadyStereo (PeakBandFilter* const* bands, float* left, float* right,
+                                         size_t numSamples) noexcept
+{
+    __m128 b0[numBands], b1[numBands], b2[numBands], a1[numBands], a2[numBands], s1[numBands], s2[numBands];
+
+    for (size_t k = 0; k < numBands; ++k)
+    {
+        const auto& c = bands[k]->coefficients;
+        b0[k] = _mm_set1_ps (c[0]);
+        b1[k] = _mm_set1_ps (c[1]);
+        b2[k] = _mm_set1_ps (c[2]);
+        a1[k] = _mm_set1_ps (c[3]);
+        a2[k] = _mm_set1_ps (c[4]);
+        s1[k] = _mm_setr_ps (bands[k]->state[0].s1, bands[k]->state[1].s1, 0.0f, 0.0f);
+        s2[k] = _mm_setr_ps (bands[k]->state[0].s2, bands[k]->state[1].s2, 0.0f, 0.0f);
+    }
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+
+        for (size_t k = 0; k < numBands; ++k)
+        {
+            const __m128 out = _mm_add_ps (_mm_mul_ps (b0[k], x), s1[k]);
+            s1[k] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1[k], x), _mm_mul_ps (a1[k], out)), s2[k]);
+            s2[k] = _mm_sub_ps (_mm_mul_ps (b2[k], x), _mm_mul_ps (a2[k], out));
+            x = out;
+        }
+
+        _mm_store_ss (left + i, x);
+        _mm_store_ss (right + i, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    for (size_t k = 0; k < numBands; ++k)
+    {
+        float l1[4], l2[4];
+        _mm_storeu_ps (l1, s1[k]);
+        _mm_storeu_ps (l2, s2[k]);
+        bands[k]->state[0] = { l1[0], l2[0] };
+        bands[k]->state[1] = { l1[1], l2[1] };
+    }
+}
+#endif
 
 void PeakBandFilter::processPiece (juce::dsp::AudioBlock<float> block, size_t numChannels) noexcept
 {

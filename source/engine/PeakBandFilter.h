@@ -24,6 +24,14 @@ public:
     // Filters the block in place; an inactive band that has faded out returns at once.
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
+    // The bands one after the other on the block, exactly as process on each in turn. While every
+    // band that sounds is fully in, with no glide and no fade, a stereo block runs them all in one
+    // sample loop, each band's two channels in two lanes of one register: a band's recurrence is a
+    // chain of dependent steps, and in one loop the bands' chains overlap instead of following
+    // each other.
+    static void processInSeries (PeakBandFilter* const* filters, size_t count,
+                                 juce::dsp::AudioBlock<float> block) noexcept;
+
     // Forgets what the filter was ringing with, for a wet signal that starts again from silence.
     void clearState() noexcept { std::fill (state.begin(), state.end(), SectionState {}); }
 
@@ -40,6 +48,11 @@ private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     void processPiece (juce::dsp::AudioBlock<float> block, size_t numChannels) noexcept;
+    bool silent() const noexcept { return ! active && fade <= 0.0f; }
+    bool steady() const noexcept { return active && ! (fade < 1.0f) && ! smoothing && state.size() >= 2; }
+    template <size_t numBands>
+    static void filterSteadyStereo (PeakBandFilter* const* bands, float* left, float* right,
+                                    size_t numSamples) noexcept;
     void filterInPlace (juce::dsp::AudioBlock<float> block, size_t numChannels) noexcept;
     void refreshCoefficients() noexcept;
     void snapToTargets() noexcept;

@@ -1,6 +1,7 @@
 #include "engine/Widener.h"
 
 #include "engine/CubicRead.h"
+#include "engine/ExactCompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ void Widener::prepare (double newSampleRate)
     drift2 = 0.0f;
 }
 
-void Widener::process (juce::dsp::AudioBlock<float> block, float widePercent) noexcept
+void Widener::process (juce::dsp::AudioBlock<float> block, float widePercent, bool restShortcut) noexcept
 {
     if (block.getNumChannels() < 2 || size == 0)
         return;
@@ -54,9 +55,21 @@ void Widener::process (juce::dsp::AudioBlock<float> block, float widePercent) no
     // With a target above 0 no sample is idle, so each takes one phase step and one random draw:
     // those are taken first for a piece of the block, keeping the calls out of the sample loop.
     const bool neverIdle = target > 0.0f;
+    const auto numSamples = block.getNumSamples();
+
+    // Idle throughout, every sample only feeds the line: the mid's high-pass is the one
+    // recurrence whose state carries into the sound, so it runs as ever, and nothing else does.
+    // Exact by construction, not a close enough restart of the filter.
+    if (restShortcut && idleWith (block, widePercent, [numSamples] (auto& feedLine) {
+            for (size_t at = 0; at < numSamples; ++at)
+                feedLine (at);
+
+            return true;
+        }))
+        return;
+
     constexpr size_t pieceLength = 64;
     float sines[pieceLength], draws[pieceLength];
-    const auto numSamples = block.getNumSamples();
 
     const auto advancePhase = [&] {
         sweepPhase += phaseIncrement;

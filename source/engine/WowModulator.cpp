@@ -4,6 +4,7 @@
 #include "engine/FastMath.h"
 #include "engine/SamplePair.h"
 
+#include <algorithm>
 #include <cmath>
 
 WowModulator::WowModulator()
@@ -36,7 +37,7 @@ void WowModulator::prepare (double newSampleRate)
     randomStage2 = 0.0;
 }
 
-void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent) noexcept
+void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent, bool restShortcut) noexcept
 {
     if (buffers[0].size() != (size_t) size)
         return; // not prepared: no line to read from
@@ -53,7 +54,6 @@ void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent
     const auto numChannels = juce::jmin (block.getNumChannels(), buffers.size());
     const auto numSamples = block.getNumSamples();
     const int mask = size - 1;
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
     // The phases move on their own: each piece of the block first advances them and takes their
     // sines (only if the line can be read in it), then runs the samples without a call in them.
@@ -67,29 +67,30 @@ void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent
         // depth moves towards target, so it can only exceed the threshold if one of them does.
         const bool mayMove = depth > 1.0e-6 || target > 1.0e-6;
 
+        // At rest the samples pass unchanged and nothing reads the line (see restPiece).
+        if (! mayMove && restShortcut)
+        {
+            restPiece (block, start, n, target, [] (size_t) {});
+            continue;
+        }
+
         double phase0 = phase[0], phase1 = phase[1];
+        const auto stepPhases = [&] { stepPhasesOf (phase0, phase1); };
+
+        // State in locals for the loop, written back after it.
+        double d = depth, stage1 = randomStage1, stage2 = randomStage2;
+        int w = writeIndex;
+        float* lines[2] = { buffers[0].data(), buffers[1].data() };
 
         for (size_t i = 0; i < n; ++i)
         {
-            phase0 += phaseIncrement[0];
-            phase1 += phaseIncrement[1];
-
-            if (phase0 >= twoPi)
-                phase0 -= twoPi;
-
-            if (phase1 >= twoPi)
-                phase1 -= twoPi;
+            stepPhases();
 
             if (mayMove)
                 fastmath::sin (phase0, phase1, sines[i][0], sines[i][1]);
         }
 
         phase = { phase0, phase1 };
-
-        // State in locals for the loop, written back after it.
-        double d = depth, stage1 = randomStage1, stage2 = randomStage2;
-        int w = writeIndex;
-        float* lines[2] = { buffers[0].data(), buffers[1].data() };
 
         for (size_t i = 0; i < n; ++i)
         {

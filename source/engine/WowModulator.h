@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -20,10 +21,95 @@ public:
     void restart() { *this = WowModulator(); }
 
     // In place on channels 0 and 1 (channel 0 alone for a mono block). wowPercent 0..100.
-    void process (juce::dsp::AudioBlock<float> block, float wowPercent) noexcept;
+    // restShortcut false runs pieces at rest through the full sample loop, so that the tests can
+    // hold the shortcut to giving the same state and the same samples.
+    void process (juce::dsp::AudioBlock<float> block, float wowPercent, bool restShortcut = true) noexcept;
+
+    // For a caller with idle recurrences of its own (the widener's): when the whole block is at
+    // rest, runs it as process would and calls alsoPerSample (i) for each sample i inside the same
+    // loop, where the two stages' chains of dependent steps overlap instead of following each
+    // other; otherwise does nothing and returns false.
+    template <typename PerSample>
+    bool restWith (juce::dsp::AudioBlock<float> block, float wowPercent, PerSample&& alsoPerSample) noexcept
+    {
+        const double target = juce::jlimit (0.0, 1.0, (double) wowPercent * 0.01);
+        const double startDepth = initialised ? depth : target;
+
+        if (buffers[0].size() != (size_t) size || startDepth > 1.0e-6 || target > 1.0e-6)
+            return false;
+
+        // Resting at the start, resting throughout: depth moves towards a target that rests too.
+        depth = startDepth;
+        initialised = true;
+        restPiece (block, 0, block.getNumSamples(), target, alsoPerSample);
+        return true;
+    }
 
 private:
     void computeCoefficients() noexcept;
+
+    void stepPhasesOf (double& phase0, double& phase1) const noexcept
+    {
+        constexpr double twoPi = juce::MathConstants<double>::twoPi;
+        phase0 += phaseIncrement[0];
+        phase1 += phaseIncrement[1];
+
+        if (phase0 >= twoPi)
+            phase0 -= twoPi;
+
+        if (phase1 >= twoPi)
+            phase1 -= twoPi;
+    }
+
+    // Samples start .. start + n of a block at rest. They pass unchanged and nothing reads the
+    // line, but everything the later movement depends on must be where the full loop would leave
+    // it. That is done exactly, not approximated: the line is fed by a copy of the samples, and
+    // the phases, the depth and the two lags run through the very same recurrences, draws
+    // included, in one loop where their chains of dependent steps overlap.
+    template <typename PerSample>
+    void restPiece (juce::dsp::AudioBlock<float> block, size_t start, size_t n, double target,
+                    PerSample&& alsoPerSample) noexcept
+    {
+        double phase0 = phase[0], phase1 = phase[1];
+        double d = depth, stage1 = randomStage1, stage2 = randomStage2;
+        auto untilDraw = countdown;
+        double wanderTarget = randomTarget;
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            stepPhasesOf (phase0, phase1);
+            d += (target - d) * depthCoeff;
+
+            if (untilDraw-- < 2)
+            {
+                // Two draws in this order: the hold time first, then the new target.
+                untilDraw = (juce::int64) ((random.nextDouble() * 1.2 + 0.8) * sampleRate);
+                wanderTarget = 2.0 * random.nextDouble() - 1.0;
+            }
+
+            stage1 += (wanderTarget - stage1) * randomCoeff;
+            stage2 += (stage1 - stage2) * randomCoeff;
+            alsoPerSample (start + i);
+        }
+
+        const int w = writeIndex;
+        const auto first = juce::jmin (n, (size_t) (size - w));
+
+        for (size_t k = 0; k < juce::jmin (block.getNumChannels(), buffers.size()); ++k)
+        {
+            const float* data = block.getChannelPointer (k) + start;
+            std::copy_n (data, first, buffers[k].data() + w);
+            std::copy_n (data + first, n - first, buffers[k].data());
+        }
+
+        countdown = untilDraw;
+        randomTarget = wanderTarget;
+        phase = { phase0, phase1 };
+        depth = d;
+        randomStage1 = stage1;
+        randomStage2 = stage2;
+        writeIndex = (w + (int) n) & (size - 1);
+    }
 
     double sampleRate = 44100.0;
     int size = 2048; // samples per channel, a power of two so that wraps are masks

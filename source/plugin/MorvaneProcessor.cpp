@@ -1,5 +1,7 @@
 #include "plugin/MorvaneProcessor.h"
 
+#include "engine/WowThenWidth.h"
+
 #include "presets/PresetLibrary.h"
 #include "state/Parameters.h"
 #include "state/StateDocument.h"
@@ -266,8 +268,7 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
         noiseBed.process (work, raw (paramId::noiseIndex), raw (paramId::noiseTypeIndex));
         drive.process (work, raw (paramId::driveIndex));
         driveDc.process (work, raw (paramId::driveIndex) > 0.0f);
-        wow.process (work, raw (paramId::wowIndex));
-        widener.process (work, raw (paramId::wideIndex));
+        processWowThenWidth (wow, widener, work, raw (paramId::wowIndex), raw (paramId::wideIndex));
         preStage.endBlock (work);
     }
 
@@ -330,8 +331,15 @@ void MorvaneProcessor::runPeakBands (juce::dsp::AudioBlock<float> wet, int numSa
             juce::FloatVectorOperations::copy (eqScratch.getWritePointer (c), wet.getChannelPointer ((size_t) c),
                                                numSamples);
 
-    for (auto& band : bands)
-        band.process (wet);
+    std::array<PeakBandFilter*, paramId::numBands> filters {};
+
+    for (size_t k = 0; k < bands.size(); ++k)
+    {
+        bands[k].followParameters();
+        filters[k] = &bands[k].getFilter();
+    }
+
+    PeakBandFilter::processInSeries (filters.data(), filters.size(), wet);
 
     if (! blend)
         return;

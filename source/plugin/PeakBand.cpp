@@ -35,9 +35,14 @@ void PeakBand::prepare (const juce::dsp::ProcessSpec& spec)
 
 void PeakBand::process (juce::dsp::AudioBlock<float> block) noexcept
 {
+    followParameters();
+    filter.process (block);
+}
+
+void PeakBand::followParameters() noexcept
+{
     filter.setTargets (on->load (std::memory_order_relaxed) > 0.5f, freq->load (std::memory_order_relaxed),
                        gain->load (std::memory_order_relaxed), q->load (std::memory_order_relaxed));
-    filter.process (block);
 }
 
 void PeakBand::parameterChanged (const juce::String&, float)

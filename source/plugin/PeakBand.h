@@ -22,6 +22,11 @@ public:
     // Follows the parameters' current values and filters the wet signal in place.
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
+    // The same in two steps, for a caller that runs several bands' filters together
+    // (PeakBandFilter::processInSeries).
+    void followParameters() noexcept;
+    PeakBandFilter& getFilter() noexcept { return filter; }
+
     void clearState() noexcept { filter.clearState(); }
 
     // Message thread only: the band's current peaking set, replaced as a whole when it changed.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -618,4 +619,70 @@ TEST (DelayLoopBlocks, HowTheHostSplitsItsBlocksChangesNothing)
             for (int i = 0; i < length; ++i)
                 ASSERT_EQ (split.getSample (ch, i), whole.getSample (ch, i)) << blockSize << " " << ch << " " << i;
     }
+}
+
+TEST (DelayLoopBlocks, SettledGlideAndSmoothersGoOnExactlyWhereTheyStood)
+{
+    // A block whose glide or smoothers have settled skips them from its first sample on; in blocks
+    // of one every sample looks again. The two must agree to the bit through every kind of change:
+    // the glide settling after a delay change (some 15 s of double precision), the feedback, pong,
+    // freeze and EQ smoothers moving and settling, a random drift moving the glide again.
+    const int second = (int) rate44k;
+    const int length = 22 * second;
+
+    struct Change
+    {
+        int at;
+        void (*apply) (DelayLoop::Settings&);
+    };
+
+    const std::vector<Change> changes {
+        { 1 * second, [] (DelayLoop::Settings& s) { s.delayMs = 90.0f; } },
+        { 2 * second, [] (DelayLoop::Settings& s) { s.feedbackPercent = 95.0f; } },
+        { 3 * second, [] (DelayLoop::Settings& s) { s.pongPercent = 60.0f; } },
+        { 4 * second, [] (DelayLoop::Settings& s) { s.freeze = true; } },
+        { 5 * second, [] (DelayLoop::Settings& s) { s.freeze = false; } },
+        { 6 * second, [] (DelayLoop::Settings& s) { s.eqOff = true; } },
+        { 19 * second, [] (DelayLoop::Settings& s) { s.delayMs = 300.0f; } },
+        { 20 * second, [] (DelayLoop::Settings& s) { s.randomPercent = 50.0f; } },
+    };
+
+    auto renderIn = [&] (int blockSize) {
+        DelayLoop loop;
+        prepare (loop, rate44k, 2, 512);
+
+        juce::AudioBuffer<float> buffer (2, length);
+        buffer.clear();
+        juce::Random random (17);
+
+        for (const int burst : { 0, 18 * second })
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = burst; i < burst + 4410; ++i)
+                    buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+
+        DelayLoop::Settings settings;
+        settings.sync = false;
+        settings.delayMs = 120.0f;
+        settings.feedbackPercent = 70.0f;
+        int start = 0;
+
+        for (const auto& change : changes)
+        {
+            render (loop, buffer, start, change.at, settings, 120.0f, blockSize);
+            change.apply (settings);
+            start = change.at;
+        }
+
+        render (loop, buffer, start, length, settings, 120.0f, blockSize);
+        return buffer;
+    };
+
+    const auto whole = renderIn (512);
+    const auto sampleBySample = renderIn (1);
+
+    for (int ch = 0; ch < 2; ++ch)
+        ASSERT_EQ (std::memcmp (sampleBySample.getReadPointer (ch), whole.getReadPointer (ch),
+                                sizeof (float) * (size_t) length),
+                   0)
+            << ch;
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -262,4 +264,64 @@ TEST (PeakBandAutomation, SweepsSmoothlyAndTheSameInAnyBlockSize)
 
     for (const int blockSize : { 1, 5 })
         EXPECT_TRUE (identical (renderIn (blockSize), whole)) << blockSize;
+}
+
+// Bands that sit still run together in one loop, both channels at once; through bands switching
+// on and off, gliding, fading and sitting still in every combination, and on a mono block, that
+// must give exactly what each band in turn gives.
+TEST (PeakBandFilter, BandsInSeriesSoundExactlyLikeEachInTurn)
+{
+    for (const int channels : { 1, 2 })
+    {
+        for (const int blockSize : { 1, 64, 500 })
+        {
+            const int length = 3 * (int) rate44k;
+            std::array<PeakBandFilter, 3> together, inTurn;
+
+            for (auto* set : { &together, &inTurn })
+                for (auto& band : *set)
+                    band.prepare ({ rate44k, (juce::uint32) blockSize, (juce::uint32) channels });
+
+            juce::AudioBuffer<float> a (channels, length);
+            juce::Random noise (23);
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < length; ++i)
+                    a.setSample (ch, i, noise.nextFloat() - 0.5f);
+
+            auto b = a;
+
+            // Per band: (seconds) on from, off from, and a gain change at.
+            const auto valuesAt = [] (size_t k, double t) {
+                constexpr double onFrom[] { 0.0, 0.5, 1.0 }, offFrom[] { 2.0, 9.0, 2.5 }, glideAt[] { 1.5, 1.2, 9.0 };
+                constexpr float freqs[] { 200.0f, 1500.0f, 7000.0f };
+                return BandValues { t >= onFrom[k] && t < offFrom[k], freqs[k], t < glideAt[k] ? 6.0f : -9.0f, 1.2f };
+            };
+
+            juce::dsp::AudioBlock<float> all[] { juce::dsp::AudioBlock<float> (a), juce::dsp::AudioBlock<float> (b) };
+
+            for (int start = 0; start < length; start += blockSize)
+            {
+                const auto n = (size_t) std::min (blockSize, length - start);
+                PeakBandFilter* const filters[] { &together[0], &together[1], &together[2] };
+
+                for (size_t k = 0; k < 3; ++k)
+                {
+                    const auto v = valuesAt (k, start / rate44k);
+                    together[k].setTargets (v.on, v.freqHz, v.gainDb, v.q);
+                    inTurn[k].setTargets (v.on, v.freqHz, v.gainDb, v.q);
+                }
+
+                PeakBandFilter::processInSeries (filters, 3, all[0].getSubBlock ((size_t) start, n));
+
+                for (auto& band : inTurn)
+                    band.process (all[1].getSubBlock ((size_t) start, n));
+            }
+
+            for (int ch = 0; ch < channels; ++ch)
+                ASSERT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) length),
+                           0)
+                    << channels << " channels, blocks of " << blockSize << ", channel " << ch;
+        }
+    }
 }

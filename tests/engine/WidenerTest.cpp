@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -173,4 +174,39 @@ TEST (Widener, ReturnsToTransparentAfterWidthIsRemoved)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < input.getNumSamples(); ++i)
             ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << ch << " " << i;
+}
+
+// While idle the widener only keeps its line fed, without its full sample loop; what it plays when
+// widened again, after a first idle stretch and after fading back to idle, must be exactly what the
+// full loop would have left it to play.
+TEST (Widener, IdleShortcutSoundsExactlyLikeTheFullLoop)
+{
+    for (const int blockSize : { 1, 7, 100, 512 })
+    {
+        auto shortcut = noise (2, (int) sampleRate * 5, 13);
+        auto full = shortcut;
+        Widener withShortcut, withoutShortcut;
+        withShortcut.prepare (sampleRate);
+        withoutShortcut.prepare (sampleRate);
+
+        const auto wideAt = [] (double seconds) {
+            return seconds < 1.0 ? 0.0f : seconds < 1.5 ? 60.0f : seconds < 4.5 ? 0.0f : 100.0f;
+        };
+
+        juce::dsp::AudioBlock<float> a (shortcut), b (full);
+
+        for (int start = 0; start < shortcut.getNumSamples(); start += blockSize)
+        {
+            const auto length = (size_t) juce::jmin (blockSize, shortcut.getNumSamples() - start);
+            const float wide = wideAt (start / sampleRate);
+            withShortcut.process (a.getSubBlock ((size_t) start, length), wide);
+            withoutShortcut.process (b.getSubBlock ((size_t) start, length), wide, false);
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (std::memcmp (shortcut.getReadPointer (ch), full.getReadPointer (ch),
+                                    sizeof (float) * (size_t) shortcut.getNumSamples()),
+                       0)
+                << "blocks of " << blockSize << ", channel " << ch;
+    }
 }

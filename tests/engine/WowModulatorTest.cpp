@@ -1,9 +1,11 @@
 #include "engine/WowModulator.h"
+#include "engine/WowThenWidth.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -184,4 +186,101 @@ TEST (WowModulator, MonoBlockUsesItsOnlyChannel)
 
     for (int i = 0; i < monoOut.getNumSamples(); ++i)
         ASSERT_EQ (monoOut.getSample (0, i), stereoOut.getSample (0, i)) << i;
+}
+
+// At rest the modulator keeps its movement going without its full sample loop; that shortcut must
+// leave everything heard later exactly as the full loop would: rest long enough for the random
+// wander to draw new targets, rise, fall back below the rest threshold, rise again.
+TEST (WowModulator, RestingShortcutSoundsExactlyLikeTheFullLoop)
+{
+    for (const int channels : { 1, 2 })
+    {
+        for (const int blockSize : { 1, 7, 100, 512 })
+        {
+            const int secondsLong = 14;
+            juce::AudioBuffer<float> shortcut (channels, (int) sampleRate * secondsLong);
+            juce::Random noise (11);
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < shortcut.getNumSamples(); ++i)
+                    shortcut.setSample (ch, i, noise.nextFloat() * 2.0f - 1.0f);
+
+            auto full = shortcut;
+            WowModulator withShortcut, withoutShortcut;
+            withShortcut.prepare (sampleRate);
+            withoutShortcut.prepare (sampleRate);
+
+            const auto wowAt = [] (double seconds) {
+                return seconds < 3.0 ? 0.0f : seconds < 4.0 ? 60.0f : seconds < 13.0 ? 0.0f : 100.0f;
+            };
+
+            juce::dsp::AudioBlock<float> a (shortcut), b (full);
+
+            for (int start = 0; start < shortcut.getNumSamples(); start += blockSize)
+            {
+                const auto length = (size_t) juce::jmin (blockSize, shortcut.getNumSamples() - start);
+                const float wow = wowAt (start / sampleRate);
+                withShortcut.process (a.getSubBlock ((size_t) start, length), wow);
+                withoutShortcut.process (b.getSubBlock ((size_t) start, length), wow, false);
+            }
+
+            for (int ch = 0; ch < channels; ++ch)
+                ASSERT_EQ (std::memcmp (shortcut.getReadPointer (ch), full.getReadPointer (ch),
+                                        sizeof (float) * (size_t) shortcut.getNumSamples()),
+                           0)
+                    << channels << " channels, blocks of " << blockSize << ", channel " << ch;
+        }
+    }
+}
+
+// Both at rest, the wow modulator and the widener run in one sample loop; through rest, each of
+// them moving alone, both moving and rest again, what that gives must be what each gives in its
+// own full loop.
+TEST (WowModulator, RestingBesideTheIdleWidenerSoundsExactlyLikeEachAlone)
+{
+    for (const int blockSize : { 1, 7, 100, 512 })
+    {
+        const int length = (int) sampleRate * 16;
+        juce::AudioBuffer<float> together (2, length);
+        juce::Random noise (19);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                together.setSample (ch, i, noise.nextFloat() * 2.0f - 1.0f);
+
+        auto apart = together;
+        WowModulator wowTogether, wowApart;
+        Widener widenerTogether, widenerApart;
+
+        for (auto* wow : { &wowTogether, &wowApart })
+            wow->prepare (sampleRate);
+
+        for (auto* widener : { &widenerTogether, &widenerApart })
+            widener->prepare (sampleRate);
+
+        // Seconds: wow alone at 2, width alone at 3, both at 4, rest from 5 (the wow's depth
+        // takes some 7 s to fall below its rest threshold), both again at 15.
+        const auto settingsAt = [] (double t) {
+            const bool both = (t >= 4.0 && t < 5.0) || t >= 15.0;
+            return std::pair<float, float> { (t >= 2.0 && t < 3.0) || both ? 60.0f : 0.0f,
+                                             (t >= 3.0 && t < 4.0) || both ? 80.0f : 0.0f };
+        };
+
+        juce::dsp::AudioBlock<float> a (together), b (apart);
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const auto n = (size_t) juce::jmin (blockSize, length - start);
+            const auto [wow, wide] = settingsAt (start / sampleRate);
+            processWowThenWidth (wowTogether, widenerTogether, a.getSubBlock ((size_t) start, n), wow, wide);
+            wowApart.process (b.getSubBlock ((size_t) start, n), wow, false);
+            widenerApart.process (b.getSubBlock ((size_t) start, n), wide, false);
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (
+                std::memcmp (together.getReadPointer (ch), apart.getReadPointer (ch), sizeof (float) * (size_t) length),
+                0)
+                << "blocks of " << blockSize << ", channel " << ch;
+    }
 }
