@@ -161,6 +161,21 @@ def main(app_path):
         check(value_text(pad).split(", ", 1)[1] == value_text(peak), "the pad and the Band 2 handle disagree")
         events.close()
         print(f"the focused pad said {said!r}, after Up {value_text(pad)!r}")
+
+        # Enter opens a knob's value box and Enter takes it: the knob has the focus again, says so
+        # in its states (a screen reader presents nothing that does not), and the focus event is
+        # its own.
+        events = Events("object:state-changed:focused", "focus:")
+        feedback.queryComponent().grabFocus()
+        wait_for("FEEDBACK focused", lambda: state(feedback, pyatspi.STATE_FOCUSED))
+        press("Return")
+        wait_for("the value entry focused", lambda: ("focus:", "Feedback value", 0) in events.seen)
+        del events.seen[:]
+        press("Return")
+        wait_for("FEEDBACK focused again", lambda: ("focus:", "Feedback", 0) in events.seen)
+        check(state(feedback, pyatspi.STATE_FOCUSED), "FEEDBACK does not say it is focused after its value entry")
+        events.close()
+        print("Enter, Enter on FEEDBACK: the focus is back on the knob, and it says so")
     finally:
         if app_process.poll() is None:
             app_process.send_signal(signal.SIGINT)
