@@ -2,23 +2,55 @@
 
 namespace
 {
-juce::String plainText (const juce::RangedAudioParameter& p, const char* unit)
-{
-    return p.getCurrentValueAsText() + " " + unit;
-}
-
 float plainValue (const juce::RangedAudioParameter& p)
 {
     return p.convertFrom0to1 (p.getValue());
 }
+
+void setInGesture (juce::RangedAudioParameter& p, float plain)
+{
+    p.beginChangeGesture();
+    p.setValueNotifyingHost (p.convertTo0to1 (p.getNormalisableRange().snapToLegalValue (plain)));
+    p.endChangeGesture();
+}
 } // namespace
+
+HandleValue::HandleValue (std::function<juce::RangedAudioParameter&()> parameterIn,
+                          std::function<juce::String()> textIn)
+    : parameter (std::move (parameterIn)),
+      text (std::move (textIn))
+{
+}
+
+double HandleValue::getCurrentValue() const
+{
+    return plainValue (parameter());
+}
+
+void HandleValue::setValue (double plain)
+{
+    setInGesture (parameter(), (float) plain);
+}
+
+void HandleValue::setValueAsString (const juce::String& typed)
+{
+    auto& p = parameter();
+    setInGesture (p, p.convertFrom0to1 (p.getValueForText (typed)));
+}
+
+juce::AccessibilityValueInterface::AccessibleValueRange HandleValue::getRange() const
+{
+    const auto& range = parameter().getNormalisableRange();
+    return { { range.start, range.end }, range.interval };
+}
 
 class BandHandles::View : public juce::Component
 {
 public:
-    View (const juce::String& title, std::function<juce::String()> describeIn, std::function<void()> pressIn,
-          std::function<bool()> selectedIn)
-        : describe (std::move (describeIn)),
+    View (const juce::String& title, juce::RangedAudioParameter& acrossIn, std::function<juce::String()> speakIn,
+          std::function<void()> pressIn, std::function<bool()> selectedIn)
+        : across (acrossIn),
+          speak (std::move (speakIn)),
           press (std::move (pressIn)),
           selected (std::move (selectedIn))
     {
@@ -37,15 +69,15 @@ private:
     public:
         explicit Handler (View& v)
             : juce::AccessibilityHandler (
-                v, v.press ? juce::AccessibilityRole::button : juce::AccessibilityRole::staticText,
+                v, juce::AccessibilityRole::slider,
                 v.press
                     ? juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [&v] { v.press(); })
-                    : juce::AccessibilityActions()),
+                    : juce::AccessibilityActions(),
+                { std::make_unique<HandleValue> ([view = &v]() -> juce::RangedAudioParameter& { return view->across; },
+                                                 v.speak) }),
               view (v)
         {
         }
-
-        juce::String getDescription() const override { return view.describe(); }
 
         juce::AccessibleState getCurrentState() const override
         {
@@ -60,7 +92,8 @@ private:
         View& view;
     };
 
-    std::function<juce::String()> describe;
+    juce::RangedAudioParameter& across;
+    std::function<juce::String()> speak;
     std::function<void()> press;
     std::function<bool()> selected;
 };
@@ -76,16 +109,13 @@ BandHandles::BandHandles (XYPad& p, juce::RangedAudioParameter& low, juce::Range
         auto& handle = *handles[i];
         const auto index = (int) i;
         peakViews.push_back (std::make_unique<View> (
-            "Peak " + juce::String (index + 1),
-            [&handle] {
-                return plainText (handle.horizontalParameter, "Hz") + ", " + plainText (handle.verticalParameter, "dB");
-            },
+            XYPad::peakName (index), handle.horizontalParameter, [&handle] { return XYPad::peakValueText (handle); },
             [this, index] { pad.selectPeak (index); }, [this, index] { return pad.selectedHandleIndex == index; }));
     }
 
     for (auto* cut : { &lowCut, &highCut })
         cutViews.push_back (std::make_unique<View> (
-            cut == &lowCut ? "Low cut handle" : "High cut handle", [cut] { return plainText (*cut, "Hz"); }, nullptr,
+            cut == &lowCut ? "Low cut" : "High cut", *cut, [cut] { return XYPad::frequencyText (*cut); }, nullptr,
             nullptr));
 
     for (auto* views : { &peakViews, &cutViews })

@@ -77,10 +77,18 @@ void ValueBox::editorShown (juce::TextEditor* field)
 
 void ValueBox::editorAboutToBeHidden (juce::TextEditor* field)
 {
-    // The keyboard stays with the knob, so the next arrow key turns it.
+    // The keyboard stays with the knob, so the next arrow key turns it. The box is modal while the
+    // field is open, and the framework would not give a knob that the box blocks the screen
+    // reader's focus with the keyboard's: the box leaves its modal state first (the framework's
+    // own leaving, after this, then finds nothing to do).
     if (field != nullptr && field->hasKeyboardFocus (true))
+    {
         if (auto* knob = getParentComponent(); knob != nullptr && knob->getWantsKeyboardFocus())
+        {
+            exitModalState (0);
             knob->grabKeyboardFocus();
+        }
+    }
 }
 
 std::unique_ptr<juce::AccessibilityHandler> ValueBox::createAccessibilityHandler()

@@ -1,6 +1,7 @@
 #include "components/XYPad.h"
 #include "engine/ExactCompare.h"
 
+#include "components/BandHandles.h"
 #include "components/ControlKeys.h"
 #include "components/EqAxes.h"
 #include "components/Look.h"
@@ -281,6 +282,38 @@ void XYPad::paint (juce::Graphics& g)
         g.setColour (juce::Colour (Look::focusColour));
         g.drawEllipse (ring (selected, 24.0f), 2.0f);
     }
+}
+
+juce::String XYPad::peakName (int index)
+{
+    return "Band " + juce::String (index + 1);
+}
+
+juce::String XYPad::frequencyText (const juce::RangedAudioParameter& cut)
+{
+    return cut.getCurrentValueAsText() + " Hz";
+}
+
+juce::String XYPad::peakValueText (const XYPadHandle& handle)
+{
+    return frequencyText (handle.horizontalParameter) + ", " + handle.verticalParameter.getCurrentValueAsText() + " dB";
+}
+
+std::unique_ptr<juce::AccessibilityHandler> XYPad::createAccessibilityHandler()
+{
+    if (handles.empty())
+        return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
+
+    auto selected = [this] { return juce::jlimit (0, (int) handles.size() - 1, selectedHandleIndex); };
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::slider, juce::AccessibilityActions(),
+        juce::AccessibilityHandler::Interfaces { std::make_unique<HandleValue> (
+            [this, selected]() -> juce::RangedAudioParameter& {
+                return handles[(size_t) selected()]->horizontalParameter;
+            },
+            [this, selected] {
+                return peakName (selected()) + ", " + peakValueText (*handles[(size_t) selected()]);
+            }) });
 }
 
 void XYPad::selectPeak (int index)

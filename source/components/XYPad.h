@@ -57,6 +57,17 @@ public:
     void focusGained (FocusChangeType) override { repaint(); }
     void focusLost (FocusChangeType) override { repaint(); }
 
+    // What screen readers hear of the pad while it has the keyboard: a slider for the selected
+    // band, named with the band ("Band 2, 800 Hz, 3.00 dB"), whose value is the band's frequency;
+    // the keys above then move it, and each move is a new value to speak.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    // How a peak and a cut are spoken: "Band 2"; "800 Hz, 3.00 dB"; "120 Hz" (the parameters'
+    // texts, as the window's value boxes show them).
+    static juce::String peakName (int index);
+    static juce::String peakValueText (const XYPadHandle& handle);
+    static juce::String frequencyText (const juce::RangedAudioParameter& cut);
+
     // Selects a peak as a click on it does.
     void selectPeak (int index);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Orca, the desktop's screen reader (Debian's package), run headless against the standalone app:
 when Tab brings the focus to the FEEDBACK knob Orca presents its name and value, and after an
-arrow key its new value. Orca's debug output records what it would speak; there is no speech
+arrow key its new value; after Enter on its value box and Enter again the knob and the next Tab
+stop. Orca's debug output records what it would speak; there is no speech
 synthesiser, so it speaks to nobody.
 
 Usage (inside session.sh on): orca.py PATH/TO/Morvane"""
@@ -102,6 +103,24 @@ def main(app_path):
         said = wait_for("Orca presenting the new value",
                         lambda: (lambda s: s if any(new_value in u for u in s) else None)(log.spoken(after_tab)), 15)
         print(f"Up arrow: {value} -> {new_value}, Orca said: {said[-2:]}")
+
+        # Enter opens FEEDBACK's value box and Enter takes it: the focus is back on the knob, which
+        # Orca presents, and the next Tab is presented too (the field that went is no dead end).
+        at_entry = log.count()
+        press("Return")
+        wait_for("Orca presenting the value entry",
+                 lambda: any("Feedback value" in u for u in log.spoken(at_entry)), 15)
+        after_entry = log.count()
+        press("Return")
+        said = wait_for("Orca presenting FEEDBACK again", lambda: (lambda s: s if any(
+            "Feedback" in u and "value" not in u for u in s) else None)(log.spoken(after_entry)), 15)
+        print(f"Enter, Enter: Orca said {said[-2:]}")
+        at_pong = log.count()
+        press("Tab")
+        said = wait_for("Orca presenting PONG after the entry",
+                        lambda: (lambda s: s if any("Pong" in u for u in s) else None)(log.spoken(at_pong)), 15)
+        print(f"Tab to PONG, Orca said: {said[-2:]}")
+        press("shift+Tab")
 
         # Back to DRIVE: its curve is said with it. Back to PRESETS: a button that opens a menu.
         at_drive = log.count()

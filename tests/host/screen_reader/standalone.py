@@ -2,7 +2,8 @@
 """The standalone app through the accessibility bus alone, as a screen reader meets it: the
 application and its window, every knob and button with its name and role, FEEDBACK's value and
 text read and set, SYNC pressed, the focus moved with Tab (real X key presses), and the PRESETS
-menu with its Save As dialog and name field.
+menu with its Save As dialog and name field, and the equaliser display's handles read, set and
+moved from the keyboard.
 
 Usage (inside session.sh on): standalone.py PATH/TO/Morvane"""
 
@@ -54,21 +55,29 @@ def main(app_path):
         check(not missing, f"controls missing: {missing}")
         print(f"{len(CONTROLS)} controls listed with their roles")
 
-        # The equaliser display holds its layers and its handles; a peak's press selects it.
+        # The equaliser display holds its layers and its handles, each a slider that says what it
+        # sets and its value; a peak's press selects it.
         display = find(frame, "Equaliser display", "panel")
         inside = {n.name: n for n in walk(display)}
-        for name in ("Equaliser bands", "Peak 1", "Peak 2", "Peak 3", "Low cut handle", "High cut handle"):
-            check(name in inside, f"the equaliser display lacks {name}: {sorted(inside)}")
-        peak = inside["Peak 2"]
-        check(re.fullmatch(r"\d+ Hz, -?\d+\.\d+ dB", peak.description), f"Peak 2 says {peak.description!r}")
-        check(re.fullmatch(r"\d+ Hz", inside["Low cut handle"].description), "the low cut handle tells no frequency")
+        for name in ("Equaliser bands", "Band 1", "Band 2", "Band 3", "Low cut", "High cut"):
+            check(name in inside and inside[name].getRoleName() == "slider",
+                  f"the equaliser display lacks a {name} slider: {sorted(inside)}")
+        peak = inside["Band 2"]
+        check(re.fullmatch(r"\d+ Hz, -?\d+\.\d+ dB", value_text(peak)), f"Band 2 says {value_text(peak)!r}")
+        low_cut = inside["Low cut"]
+        check(re.fullmatch(r"\d+ Hz", value_text(low_cut)), f"the low cut handle says {value_text(low_cut)!r}")
+        # Its value set through the bus moves the cut, and the LOW CUT knob follows.
+        low_cut.queryValue().currentValue = 150.0
+        wait_for("the low cut at 150 Hz", lambda: value_text(low_cut) == "150 Hz"
+                 and value_text(find(frame, "Low cut", "slider")) == "150 Hz")
         do_action(peak, "click")
-        wait_for("Peak 2 selected", lambda: state(peak, pyatspi.STATE_SELECTED))
-        check(not state(inside["Peak 1"], pyatspi.STATE_SELECTED), "two peaks selected")
+        wait_for("Band 2 selected", lambda: state(peak, pyatspi.STATE_SELECTED))
+        check(not state(inside["Band 1"], pyatspi.STATE_SELECTED), "two peaks selected")
         # The shared band knobs and the PEAK EQ heading name the band they now edit.
         wait_for("the band knobs on band 2", lambda: find(frame, "Band 2 gain", "slider") and find(frame, "Peak EQ, band 2", "label"))
         check(find(frame, "Drive", "slider").description == "Curve: DRIVE", "DRIVE does not say its curve")
-        print(f"equaliser display: its layers and handles, Peak 2 ({peak.description}) selected through Action")
+        print(f"equaliser display: its layers and handles, Band 2 ({value_text(peak)}) selected through Action, "
+              f"the low cut set to {value_text(low_cut)} through Value")
 
         feedback = find(frame, "Feedback", "slider")
         value = feedback.queryValue()
@@ -136,6 +145,37 @@ def main(app_path):
         press("ctrl+z")
         wait_for("FEEDBACK back after the next", lambda: feedback.queryValue().currentValue == before)
         print(f"two undo steps brought SYNC back, then FEEDBACK to {before}")
+
+        # The pad has the keyboard in the display's place: focused, it says the band it moves, and
+        # an arrow key moves the band and says its new value.
+        pad = inside["Equaliser bands"]
+        events = Events("object:state-changed:focused", "object:property-change:accessible-value")
+        pad.queryComponent().grabFocus()
+        wait_for("the pad focused", lambda: state(pad, pyatspi.STATE_FOCUSED))
+        said = value_text(pad)
+        check(re.fullmatch(r"Band 2, \d+ Hz, -?\d+\.\d+ dB", said), f"the focused pad says {said!r}")
+        press("Up")
+        wait_for("Band 2's new gain spoken", lambda: any(e[0] == "object:property-change:accessible-value"
+                                                          and e[1] == "Equaliser bands" for e in events.seen))
+        check(value_text(pad) != said and value_text(pad).startswith("Band 2, "), f"after Up it says {value_text(pad)!r}")
+        check(value_text(pad).split(", ", 1)[1] == value_text(peak), "the pad and the Band 2 handle disagree")
+        events.close()
+        print(f"the focused pad said {said!r}, after Up {value_text(pad)!r}")
+
+        # Enter opens a knob's value box and Enter takes it: the knob has the focus again, says so
+        # in its states (a screen reader presents nothing that does not), and the focus event is
+        # its own.
+        events = Events("object:state-changed:focused", "focus:")
+        feedback.queryComponent().grabFocus()
+        wait_for("FEEDBACK focused", lambda: state(feedback, pyatspi.STATE_FOCUSED))
+        press("Return")
+        wait_for("the value entry focused", lambda: ("focus:", "Feedback value", 0) in events.seen)
+        del events.seen[:]
+        press("Return")
+        wait_for("FEEDBACK focused again", lambda: ("focus:", "Feedback", 0) in events.seen)
+        check(state(feedback, pyatspi.STATE_FOCUSED), "FEEDBACK does not say it is focused after its value entry")
+        events.close()
+        print("Enter, Enter on FEEDBACK: the focus is back on the knob, and it says so")
     finally:
         if app_process.poll() is None:
             app_process.send_signal(signal.SIGINT)
