@@ -92,14 +92,19 @@ private:
             alsoPerSample (start + i);
         }
 
-        const int w = writeIndex;
-        const auto first = juce::jmin (n, (size_t) (size - w));
+        // Only the last line's length of the piece stays in the line (a host's block may be
+        // longer than the line): the samples before it would be overwritten anyway.
+        const auto length = (size_t) size;
+        const auto kept = juce::jmin (n, length);
+        const auto skipped = n - kept;
+        const int w = (writeIndex + (int) (skipped & (length - 1))) & (size - 1);
+        const auto first = juce::jmin (kept, length - (size_t) w);
 
         for (size_t k = 0; k < juce::jmin (block.getNumChannels(), buffers.size()); ++k)
         {
-            const float* data = block.getChannelPointer (k) + start;
+            const float* data = block.getChannelPointer (k) + start + skipped;
             std::copy_n (data, first, buffers[k].data() + w);
-            std::copy_n (data + first, n - first, buffers[k].data());
+            std::copy_n (data + first, kept - first, buffers[k].data());
         }
 
         countdown = untilDraw;
@@ -108,7 +113,7 @@ private:
         depth = d;
         randomStage1 = stage1;
         randomStage2 = stage2;
-        writeIndex = (w + (int) n) & (size - 1);
+        writeIndex = (w + (int) kept) & (size - 1);
     }
 
     double sampleRate = 44100.0;

@@ -238,7 +238,7 @@ TEST (WowModulator, RestingShortcutSoundsExactlyLikeTheFullLoop)
 // own full loop.
 TEST (WowModulator, RestingBesideTheIdleWidenerSoundsExactlyLikeEachAlone)
 {
-    for (const int blockSize : { 1, 7, 100, 512 })
+    for (const int blockSize : { 1, 7, 100, 512, 8192 }) // the last longer than the line
     {
         const int length = (int) sampleRate * 16;
         juce::AudioBuffer<float> together (2, length);
