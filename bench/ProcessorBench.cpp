@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -37,7 +38,7 @@ Settings everyStage (float noiseType)
 class Session
 {
 public:
-    Session (const Settings& settings, int blockSize, int channels)
+    Session (const Settings& settings, int blockSize, int channels, double rate = sampleRate)
         : block (blockSize),
           input (channels, ringLength),
           work (channels, blockSize)
@@ -53,8 +54,8 @@ public:
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
         }
 
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
+        processor.setRateAndBufferSizeDetails (rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
 
         // Program material stand-in: broadband, about -10 dBFS, different on each side.
         juce::Random random (7);
@@ -63,7 +64,7 @@ public:
             for (int i = 0; i < ringLength; ++i)
                 input.setSample (c, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
 
-        for (int done = 0; done < (int) sampleRate; done += block)
+        for (int done = 0; done < (int) rate; done += block)
             processNextBlock();
     }
 
@@ -101,6 +102,28 @@ void runBlocks (benchmark::State& state, const Settings& settings, int blockSize
     // Inverted rate: seconds per frame, printed with an SI prefix (n = nanoseconds).
     state.counters["ns_per_frame"] = benchmark::Counter (
         (double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The slowest block a small host buffer at a high rate meets, every stage on (the deadline a host
+// has is the block's length: 167 us at 192 kHz and 32 frames). Reported as counters: the worst
+// block and the 99.9th percentile in microseconds; the worst is at the mercy of the machine.
+void WorstBlock (benchmark::State& state)
+{
+    constexpr int blockSize = 32;
+    Session session (everyStage (0.0f), blockSize, 2, 192000.0);
+    std::vector<double> times;
+    times.reserve (1 << 20);
+
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        session.processNextBlock();
+        times.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
+    }
+
+    std::sort (times.begin(), times.end());
+    state.counters["worst_us"] = times.back();
+    state.counters["p999_us"] = times[(size_t) ((double) (times.size() - 1) * 0.999)];
 }
 
 void registerBlocks (const std::string& name, const Settings& settings, int blockSize, int channels = 2)
@@ -182,6 +205,7 @@ void ConstructFirstInProcess (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (WorstBlock)->Name ("WorstBlock/192k/block:32")->MinTime (0.5);
 BENCHMARK (ConstructWithoutLiveLibrary)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (ConstructWhileOneLives)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (ConstructFirstInProcess)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
