@@ -286,25 +286,45 @@ TEST (Processor, DriveQualityBelongsToTheProject)
     EXPECT_EQ (browsing.getDriveQuality(), Quality::asDesigned);
 }
 
-// Oversampled, no curve folds a 5 kHz tone's harmonics back below 16 kHz by more than -40 dB
-// (as designed TUBE put +12 dB there); heard through the whole processor at Mix 0, where the
-// output is the drive's.
-class ProcessorDriveAliasing : public testing::TestWithParam<int>
+// Oversampled, no curve folds a tone's harmonics back below 16 kHz by more than the targets: -40
+// dB at 5 kHz (as designed TUBE put +12 dB there), -30 dB at 10 kHz, where oversampling alone left
+// DRIVE, TUBE and FUZZ short (TUBE at -20 dB at 44.1 kHz) until the curves' antiderivatives kept
+// what lies above the higher rate's half from folding back. Heard through the whole processor at
+// Mix 0, where the output is the drive's.
+struct DriveAliasCase
+{
+    int curve;
+    double rate, hz, limitDb;
+};
+
+class ProcessorDriveAliasing : public testing::TestWithParam<DriveAliasCase>
 {};
 
-TEST_P (ProcessorDriveAliasing, OversampledCurvesKeepAFiveKilohertzToneClean)
+TEST_P (ProcessorDriveAliasing, OversampledCurvesKeepAToneClean)
 {
-    ProcessorHarness h (48000.0, 512);
+    const auto c = GetParam();
+    ProcessorHarness h (c.rate, 512);
     h.processor.setDriveQuality (DriveUnit::Quality::oversampled);
     h.set ("Mix", 0.0f);
     h.set ("Drive", 100.0f);
-    h.set ("DriveType", (float) GetParam());
+    h.set ("DriveType", (float) c.curve);
 
-    const auto out = h.render (signals::sine (2, 48000 + alias::fftSize, 4987.0, 48000.0, 0.5f));
-    EXPECT_LT (alias::nonHarmonicDb (out.getReadPointer (0) + 48000, 48000.0, 4987.0), -40.0);
+    const auto settle = (int) c.rate;
+    const auto out = h.render (signals::sine (2, settle + alias::fftSize, c.hz, c.rate, 0.5f));
+    EXPECT_LT (alias::nonHarmonicDb (out.getReadPointer (0) + settle, c.rate, c.hz), c.limitDb);
 }
 
-INSTANTIATE_TEST_SUITE_P (Curves, ProcessorDriveAliasing, testing::Values (0, 1, 2, 3, 4));
+// 4987 and 9973 Hz: no low harmonic lands on a bin of its own alias.
+INSTANTIATE_TEST_SUITE_P (
+    Curves, ProcessorDriveAliasing,
+    testing::Values (DriveAliasCase { 0, 48000.0, 4987.0, -40.0 }, DriveAliasCase { 1, 48000.0, 4987.0, -40.0 },
+                     DriveAliasCase { 2, 48000.0, 4987.0, -40.0 }, DriveAliasCase { 3, 48000.0, 4987.0, -40.0 },
+                     DriveAliasCase { 4, 48000.0, 4987.0, -40.0 }, DriveAliasCase { 0, 48000.0, 9973.0, -30.0 },
+                     DriveAliasCase { 1, 48000.0, 9973.0, -30.0 }, DriveAliasCase { 2, 48000.0, 9973.0, -30.0 },
+                     DriveAliasCase { 3, 48000.0, 9973.0, -30.0 }, DriveAliasCase { 4, 48000.0, 9973.0, -30.0 },
+                     DriveAliasCase { 0, 44100.0, 9973.0, -30.0 }, DriveAliasCase { 1, 44100.0, 9973.0, -30.0 },
+                     DriveAliasCase { 2, 44100.0, 9973.0, -30.0 }, DriveAliasCase { 3, 44100.0, 9973.0, -30.0 },
+                     DriveAliasCase { 4, 44100.0, 9973.0, -30.0 }));
 
 TEST (Processor, OutputGainScalesAfterItsRamp)
 {
