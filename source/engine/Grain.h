@@ -488,9 +488,12 @@ private:
     // double: the anti-aliasing divides their differences by differences of their inputs.
     static double logCosh (double a) noexcept
     {
-        // ln cosh a without overflow for large |a|: |a| + ln ((1 + e^-2|a|) / 2).
+        // ln cosh a without overflow for large |a|: |a| + ln ((1 + e^-2|a|) / 2). Past |a| = 20
+        // (where the driven curves spend most of their time) e^-2|a| is below half a step of |a|,
+        // so leaving it out gives the same double.
         const double m = std::abs (a);
-        return m + std::log1p (std::exp (-2.0 * m)) - 0.69314718055994531; // ln 2
+        const double ln2 = 0.69314718055994531;
+        return m > 20.0 ? m - ln2 : m + std::log1p (std::exp (-2.0 * m)) - ln2;
     }
 
     static double driveAntiderivative (double x) noexcept
@@ -518,16 +521,18 @@ private:
 
     static double tapeAntiderivative (double x) noexcept
     {
+        // Past |x| = 10, e^-4|x| - 1 is -1 to the last bit of a double.
         const double m = std::abs (x);
-        return (m + std::expm1 (-4.0 * m) / 4.0) / 0.9816844;
+        return (m + (m > 10.0 ? -1.0 : std::expm1 (-4.0 * m)) / 4.0) / 0.9816844;
     }
 
     static double fuzzAntiderivative (double x) noexcept
     {
+        // Past an exponent of -40 the exponential minus one is -1 to the last bit of a double.
         if (x < 0.0)
-            return std::expm1 (4.0 * x) / 4.0 - x;
+            return (x < -10.0 ? -1.0 : std::expm1 (4.0 * x)) / 4.0 - x;
 
-        return x + std::expm1 (-10.0 * x) / 10.0;
+        return x + (x > 4.0 ? -1.0 : std::expm1 (-10.0 * x)) / 10.0;
     }
 
     using Antiderivative = double (*) (double);
