@@ -314,7 +314,14 @@ TEST_P (ProcessorDriveAliasing, OversampledCurvesKeepAToneClean)
     EXPECT_LT (alias::nonHarmonicDb (out.getReadPointer (0) + settle, c.rate, c.hz), c.limitDb);
 }
 
-// 4987 and 9973 Hz: no low harmonic lands on a bin of its own alias.
+static std::string driveAliasCaseName (const testing::TestParamInfo<DriveAliasCase>& info)
+{
+    const char* names[] = { "DRIVE", "SOFT", "TUBE", "TAPE", "FUZZ" };
+    return std::string (names[info.param.curve]) + "_" + std::to_string ((int) info.param.hz) + "HzAt"
+           + std::to_string ((int) info.param.rate);
+}
+
+// 4987 and 9973 Hz, off the rates' divisors, so that no alias lands on a harmonic.
 INSTANTIATE_TEST_SUITE_P (
     Curves, ProcessorDriveAliasing,
     testing::Values (DriveAliasCase { 0, 48000.0, 4987.0, -40.0 }, DriveAliasCase { 1, 48000.0, 4987.0, -40.0 },
@@ -324,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P (
                      DriveAliasCase { 3, 48000.0, 9973.0, -30.0 }, DriveAliasCase { 4, 48000.0, 9973.0, -30.0 },
                      DriveAliasCase { 0, 44100.0, 9973.0, -30.0 }, DriveAliasCase { 1, 44100.0, 9973.0, -30.0 },
                      DriveAliasCase { 2, 44100.0, 9973.0, -30.0 }, DriveAliasCase { 3, 44100.0, 9973.0, -30.0 },
-                     DriveAliasCase { 4, 44100.0, 9973.0, -30.0 }));
+                     DriveAliasCase { 4, 44100.0, 9973.0, -30.0 }),
+    driveAliasCaseName);
 
 TEST (Processor, OutputGainScalesAfterItsRamp)
 {
