@@ -15,8 +15,10 @@
 // harmonics above half the rate back into the audible band; and oversampled, where the curves run
 // at eight times the rate between polyphase half-band filters (minimum-phase IIR, so the added
 // delay is a few samples) and what lies above the audible band is filtered off before the rate
-// comes down. The oversampled form delays the whole stage by latencySamples, clean signal
-// included, so that mixing clean and driven never combs.
+// comes down; there each curve is replaced by its mean between consecutive inputs (antiderivative
+// anti-aliasing), because the clip-like curves' harmonics reach past even the higher rate's half
+// and would still fold back from high tones. The oversampled form delays the whole stage by latencySamples, clean
+// signal included, so that mixing clean and driven never combs.
 class DriveUnit
 {
 public:

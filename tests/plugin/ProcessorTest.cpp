@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P (Curves, ProcessorDriveDc, testing::Values (0, 1, 2, 3,
 
 // The drive's form is the project's: a new instance oversamples, a project keeps what it was
 // saved with, one saved before the choice existed gets the curves as designed, and neither a
-// preset nor A/B changes it. The host hears of the oversampling filters' delay as latency.
+// preset nor A/B changes it. The host hears of the oversampled form's delay as latency.
 TEST (Processor, DriveQualityBelongsToTheProject)
 {
     using Quality = DriveUnit::Quality;
