@@ -16,9 +16,10 @@ int DriveUnit::latencySamples (Quality q) noexcept
         return 0;
 
     // The same for every rate and channel count: the filters' delay, counted in input samples, as
-    // the audible band hears it. Measured on a low tone rather than taken from the framework's
-    // figure, which for these filters is a sample short (5 instead of 6), so that clean and
-    // driven would not meet.
+    // the audible band hears it, and what the driven signal waits at the higher rate (the curves'
+    // antiderivatives' half a sample and the pad). Measured on a low tone rather than taken from
+    // the framework's figure, which for these filters is a sample short, so that clean and driven
+    // would not meet. About 5.97 + 7.5 / 8 = 6.91: 7.
     static const int latency = [] {
         constexpr int blockSize = 4096, blocks = 4;
         constexpr double cyclesPerSample = 0.005;
@@ -46,7 +47,9 @@ int DriveUnit::latencySamples (Quality q) noexcept
                 }
         }
 
-        return (int) std::lround (-std::atan2 (im, re) / (juce::MathConstants<double>::twoPi * cyclesPerSample));
+        const double filtersDelay = -std::atan2 (im, re) / (juce::MathConstants<double>::twoPi * cyclesPerSample);
+        const double curvesDelay = Grain<float>::antiderivativeDelaySamples + drivenPadSamples;
+        return (int) std::lround (filtersDelay + curvesDelay / (1 << oversamplingOrder));
     }();
     return latency;
 }
@@ -60,11 +63,14 @@ void DriveUnit::prepare (const juce::dsp::ProcessSpec& spec)
     preparedBlockSize = spec.maximumBlockSize;
 
     const auto factor = (juce::uint32) 1 << oversamplingOrder;
+    fastGrain.useAntiderivatives (true);
     fastGrain.prepare ({ spec.sampleRate * factor, spec.maximumBlockSize * factor, spec.numChannels });
     oversampling = makeOversampling (spec.numChannels);
     oversampling->initProcessing (spec.maximumBlockSize);
     cleanRing.assign (std::max ((size_t) 1, preparedChannels) * (size_t) latencySamples (Quality::oversampled), 0.0f);
     ringPosition = 0;
+    drivenPad.assign (std::max ((size_t) 1, preparedChannels) * (size_t) drivenPadSamples, 0.0f);
+    padPosition = 0;
     delayedClean.setSize ((int) std::max ((size_t) 1, preparedChannels),
                           (int) std::max ((juce::uint32) 1, spec.maximumBlockSize));
     drivenGain.reset (spec.sampleRate, 0.05);
@@ -98,6 +104,8 @@ void DriveUnit::process (juce::dsp::AudioBlock<float> block, float drivePercent)
         // A change of form starts the other chain from rest; its delay changes with it.
         runningQuality = wanted;
         oversampling->reset();
+        fastGrain.forgetCurveInputs();
+        std::fill (drivenPad.begin(), drivenPad.end(), 0.0f);
         std::fill (cleanRing.begin(), cleanRing.end(), 0.0f);
         driveMixer.reset();
     }
@@ -153,6 +161,29 @@ void DriveUnit::delayClean (juce::dsp::AudioBlock<float> block, bool inPlace) no
     ringPosition = position;
 }
 
+void DriveUnit::padDriven (juce::dsp::AudioBlock<float> fast) noexcept
+{
+    const auto channels = std::min (fast.getNumChannels(), preparedChannels);
+    int position = padPosition;
+
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        auto* ring = drivenPad.data() + ch * (size_t) drivenPadSamples;
+        auto* data = fast.getChannelPointer (ch);
+        position = padPosition;
+
+        for (size_t i = 0; i < fast.getNumSamples(); ++i)
+        {
+            const float x = data[i];
+            data[i] = ring[position];
+            ring[position] = x;
+            position = position + 1 == drivenPadSamples ? 0 : position + 1;
+        }
+    }
+
+    padPosition = position;
+}
+
 void DriveUnit::processOversampled (juce::dsp::AudioBlock<float> work, float drivePercent) noexcept
 {
     const auto n = (int) work.getNumSamples();
@@ -170,11 +201,16 @@ void DriveUnit::processOversampled (juce::dsp::AudioBlock<float> work, float dri
 
     // Driving again, the filters start from rest while the driven signal fades in.
     if (wasQuiet)
+    {
         oversampling->reset();
+        fastGrain.forgetCurveInputs();
+        std::fill (drivenPad.begin(), drivenPad.end(), 0.0f);
+    }
 
     delayClean (work, false);
     auto fast = oversampling->processSamplesUp (work);
     fastGrain.process (fast);
+    padDriven (fast);
     oversampling->processSamplesDown (work);
     fastGrain.finishBlock();
 

@@ -15,8 +15,10 @@
 // harmonics above half the rate back into the audible band; and oversampled, where the curves run
 // at eight times the rate between polyphase half-band filters (minimum-phase IIR, so the added
 // delay is a few samples) and what lies above the audible band is filtered off before the rate
-// comes down. The oversampled form delays the whole stage by latencySamples, clean signal
-// included, so that mixing clean and driven never combs.
+// comes down; there each curve is replaced by its mean between consecutive inputs (antiderivative
+// anti-aliasing), because the clip-like curves' harmonics reach past even the higher rate's half
+// and would still fold back from high tones. The oversampled form delays the whole stage by latencySamples, clean
+// signal included, so that mixing clean and driven never combs.
 class DriveUnit
 {
 public:
@@ -64,10 +66,21 @@ private:
     // that undriven the stage is that ring alone.
     void delayClean (juce::dsp::AudioBlock<float> block, bool inPlace) noexcept;
 
+    // The driven signal waits this many samples at the higher rate after its curves. Their
+    // antiderivatives delay it by half such a sample, which put it (with the tone filter's
+    // slightly longer delay at the higher rate) about 0.16 of a sample behind the whole sample the
+    // clean ring waits, more than the tenth of a sample clean and driven are kept within; no
+    // causal filter takes delay away, so the driven signal waits for the next whole sample
+    // instead: a sample more latency, and the two within a few hundredths of a sample.
+    static constexpr int drivenPadSamples = 7;
+    void padDriven (juce::dsp::AudioBlock<float> fast) noexcept;
+
     Grain<float> fastGrain;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
     std::vector<float> cleanRing; // per channel, latencySamples long
     int ringPosition = 0;
+    std::vector<float> drivenPad; // per channel, drivenPadSamples long, at the higher rate
+    int padPosition = 0;
     juce::AudioBuffer<float> delayedClean;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> drivenGain; // 50 ms, as the mixer
     std::atomic<Quality> requestedQuality { Quality::asDesigned };

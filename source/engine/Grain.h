@@ -24,13 +24,14 @@ public:
 
     Grain() { start(); }
 
-    // Back to the state of a new instance: type 0 with its first tone, no crossfade; prepare
-    // follows.
+    // Back to the state of a new instance: type 0 with its first tone, no crossfade (whether
+    // antiderivatives are used stays as set); prepare follows.
     void restart() noexcept
     {
         currentWave = 4;
         requestedWave.store (0);
         currentCurve = previousWave = curves[0];
+        currentAntiderivative = previousAntiderivative = antiderivativesOfCurves[0];
         previousPolynomial = polynomial = {};
         fadePosition = -1;
         fadeLength = 0;
@@ -39,6 +40,7 @@ public:
         toneSampleRate = 44100.0;
         toneCoefficient = T (0);
         std::fill (toneState.begin(), toneState.end(), T (0));
+        forgetCurveInputs();
         start();
     }
 
@@ -51,8 +53,22 @@ public:
 
         toneSampleRate = spec.sampleRate;
         toneState.assign (juce::jmax ((size_t) 1, (size_t) spec.numChannels), T (0));
+        previousCurveInput.assign (toneState.size(), 0.0);
         updateToneCoefficient();
     }
+
+    // With antiderivatives on, each curve gives the mean of its values between one curve input and
+    // the next instead of its value at the sample, which keeps the harmonics that oversampling
+    // alone cannot hold below half the rate from folding back; it delays the curves by half a
+    // sample. Off (as constructed), the unit computes exactly what it always has.
+    void useAntiderivatives (bool on) noexcept { antiderivatives = on; }
+
+    // The antiderivatives' memory of the last curve input, as after silence: for when the signal
+    // before the unit starts again from rest.
+    void forgetCurveInputs() noexcept { std::fill (previousCurveInput.begin(), previousCurveInput.end(), 0.0); }
+
+    // What antiderivatives delay the curves by, in samples of the unit's rate.
+    static constexpr double antiderivativeDelaySamples = 0.5;
 
     // Any thread may ask for a type; it is installed by setWave at the end of a block.
     void requestWave (int type) noexcept { requestedWave.store (type); }
@@ -68,7 +84,7 @@ public:
 #if MORVANE_FAST_MATH_SSE2
         if constexpr (std::is_same_v<T, float>)
         {
-            if (fadePosition < 0 && currentWave == 0 && shapedChannels (block) == 2)
+            if (! antiderivatives && fadePosition < 0 && currentWave == 0 && shapedChannels (block) == 2)
             {
                 driveStereo (block);
                 return;
@@ -76,7 +92,9 @@ public:
         }
 #endif
 
-        if (fadePosition >= 0)
+        if (antiderivatives)
+            shapeByAntiderivatives (block);
+        else if (fadePosition >= 0)
             shapeCrossfading (block);
         else if (currentWave == 0)
             shape<&driveCurveFast> (block);
@@ -112,11 +130,13 @@ public:
         if (processedOnce && fadeLength > 0)
         {
             previousWave = currentCurve;
+            previousAntiderivative = currentAntiderivative;
             previousPolynomial = polynomial;
             fadePosition = 0;
         }
 
         currentCurve = curves[(size_t) wanted];
+        currentAntiderivative = antiderivativesOfCurves[(size_t) wanted];
         toneCutoffHz = toneCutoffsHz[(size_t) wanted];
         updateToneCoefficient();
         polynomial = polynomials[(size_t) wanted];
@@ -216,6 +236,55 @@ private:
                 x = w * currentCurve (x) + (T (1) - w) * previousWave (x);
                 data[i] = x * postGain;
             }
+        }
+    }
+
+    // First-order antiderivative anti-aliasing of the curve (polynomial and gains stay as they
+    // are: the polynomial's harmonics stay below half the oversampled rate, the curve's do not).
+    // The curve's mean between consecutive inputs u0 and u1 is (F(u1) - F(u0)) / (u1 - u0); where
+    // the two are too close for that quotient to be exact, the curve at their midpoint is the same
+    // mean to within rounding. During a type crossfade both types' means are blended with the
+    // crossfade's weights, as their curves are.
+    void shapeByAntiderivatives (juce::dsp::AudioBlock<T> block) noexcept
+    {
+        const bool fading = fadePosition >= 0;
+        const auto mean = [] (Curve curve, double u0, double u1, double f0, double f1) noexcept {
+            const double d = u1 - u0;
+            return std::abs (d) > closestInputs ? (T) ((f1 - f0) / d) : curve ((T) (0.5 * (u0 + u1)));
+        };
+
+        for (size_t ch = 0; ch < shapedChannels (block); ++ch)
+        {
+            auto* data = block.getChannelPointer (ch);
+            double u0 = previousCurveInput[ch];
+            // In double: the quotient subtracts two nearly equal values of F.
+            double f0 = currentAntiderivative (u0);
+
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+            {
+                if (fading)
+                {
+                    const T w = fadeWeight (i);
+                    const double u1 = (double) ((w * evaluate (polynomial, data[i])
+                                                 + (T (1) - w) * evaluate (previousPolynomial, data[i]))
+                                                * preGain);
+                    const T now = mean (currentCurve, u0, u1, currentAntiderivative (u0), currentAntiderivative (u1));
+                    const T before =
+                        mean (previousWave, u0, u1, previousAntiderivative (u0), previousAntiderivative (u1));
+                    data[i] = (w * now + (T (1) - w) * before) * postGain;
+                    u0 = u1;
+                }
+                else
+                {
+                    const double u1 = (double) (evaluate (polynomial, data[i]) * preGain);
+                    const double f1 = currentAntiderivative (u1);
+                    data[i] = mean (currentCurve, u0, u1, f0, f1) * postGain;
+                    u0 = u1;
+                    f0 = f1;
+                }
+            }
+
+            previousCurveInput[ch] = u0;
         }
     }
 
@@ -415,6 +484,67 @@ private:
         return T (1) - std::exp (T (-10) * x);
     }
 
+    // The curves' antiderivatives, each zero at zero and derived from the curve above it. In
+    // double: the anti-aliasing divides their differences by differences of their inputs.
+    static double logCosh (double a) noexcept
+    {
+        // ln cosh a without overflow for large |a|: |a| + ln ((1 + e^-2|a|) / 2). Past |a| = 20
+        // (where the driven curves spend most of their time) e^-2|a| is below half a step of |a|,
+        // so leaving it out gives the same double.
+        const double m = std::abs (a);
+        const double ln2 = 0.69314718055994531;
+        return m > 20.0 ? m - ln2 : m + std::log1p (std::exp (-2.0 * m)) - ln2;
+    }
+
+    static double driveAntiderivative (double x) noexcept
+    {
+        return logCosh (1.5 * x) / 1.5;
+    }
+
+    // The soft curve is 3.7182817 / 1.7182817 tanh (0.55 x) up to its clamp at |x| = 10 and its
+    // value there beyond.
+    static double softAntiderivative (double x) noexcept
+    {
+        constexpr double scale = 3.7182817 / 1.7182817, clamp = 10.0;
+        const double m = std::abs (x);
+
+        if (m <= clamp)
+            return scale * logCosh (0.55 * x) / 0.55;
+
+        return scale * (logCosh (0.55 * clamp) / 0.55 + std::tanh (0.55 * clamp) * (m - clamp));
+    }
+
+    static double tubeAntiderivative (double x) noexcept
+    {
+        return (x * std::atan (1.4 * x) - std::log1p (1.96 * x * x) / 2.8) / 0.95054686;
+    }
+
+    static double tapeAntiderivative (double x) noexcept
+    {
+        // Past |x| = 10, e^-4|x| - 1 is -1 to the last bit of a double.
+        const double m = std::abs (x);
+        return (m + (m > 10.0 ? -1.0 : std::expm1 (-4.0 * m)) / 4.0) / 0.9816844;
+    }
+
+    static double fuzzAntiderivative (double x) noexcept
+    {
+        // Past an exponent of -40 the exponential minus one is -1 to the last bit of a double.
+        if (x < 0.0)
+            return (x < -10.0 ? -1.0 : std::expm1 (4.0 * x)) / 4.0 - x;
+
+        return x + (x > 4.0 ? -1.0 : std::expm1 (-10.0 * x)) / 10.0;
+    }
+
+    using Antiderivative = double (*) (double);
+
+    static constexpr std::array<Antiderivative, numTypes> antiderivativesOfCurves {
+        &driveAntiderivative, &softAntiderivative, &tubeAntiderivative, &tapeAntiderivative, &fuzzAntiderivative
+    };
+
+    // Curve inputs closer than this take the curve at their midpoint: the quotient's rounding
+    // error, about 1e-16 of F over the difference, stays far below a float step.
+    static constexpr double closestInputs = 1.0e-5;
+
     static constexpr std::array<T (*) (T), numTypes> curves { &driveCurve, &softCurve, &tubeCurve, &tapeCurve,
                                                               &fuzzCurve };
 
@@ -433,6 +563,8 @@ private:
     std::atomic<int> requestedWave { 0 };
     Curve currentCurve = curves[0];
     Curve previousWave = curves[0]; // the outgoing type's curve while a crossfade runs
+    Antiderivative currentAntiderivative = antiderivativesOfCurves[0];
+    Antiderivative previousAntiderivative = antiderivativesOfCurves[0]; // the outgoing type's
     Polynomial previousPolynomial {};
     int fadePosition = -1; // samples of the running crossfade already done, -1 when none runs
     int fadeLength = 0;    // samples
@@ -448,4 +580,7 @@ private:
     double toneSampleRate = 44100.0;
     T toneCoefficient = T (0);
     std::vector<T> toneState;
+
+    bool antiderivatives = false;
+    std::vector<double> previousCurveInput; // per channel, the last pre-gained polynomial value
 };

@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P (Curves, ProcessorDriveDc, testing::Values (0, 1, 2, 3,
 
 // The drive's form is the project's: a new instance oversamples, a project keeps what it was
 // saved with, one saved before the choice existed gets the curves as designed, and neither a
-// preset nor A/B changes it. The host hears of the oversampling filters' delay as latency.
+// preset nor A/B changes it. The host hears of the oversampled form's delay as latency.
 TEST (Processor, DriveQualityBelongsToTheProject)
 {
     using Quality = DriveUnit::Quality;
@@ -286,25 +286,53 @@ TEST (Processor, DriveQualityBelongsToTheProject)
     EXPECT_EQ (browsing.getDriveQuality(), Quality::asDesigned);
 }
 
-// Oversampled, no curve folds a 5 kHz tone's harmonics back below 16 kHz by more than -40 dB
-// (as designed TUBE put +12 dB there); heard through the whole processor at Mix 0, where the
-// output is the drive's.
-class ProcessorDriveAliasing : public testing::TestWithParam<int>
+// Oversampled, no curve folds a tone's harmonics back below 16 kHz by more than the targets: -40
+// dB at 5 kHz (as designed TUBE put +12 dB there), -30 dB at 10 kHz, where oversampling alone left
+// DRIVE, TUBE and FUZZ short (TUBE at -20 dB at 44.1 kHz) until the curves' antiderivatives kept
+// what lies above the higher rate's half from folding back. Heard through the whole processor at
+// Mix 0, where the output is the drive's.
+struct DriveAliasCase
+{
+    int curve;
+    double rate, hz, limitDb;
+};
+
+class ProcessorDriveAliasing : public testing::TestWithParam<DriveAliasCase>
 {};
 
-TEST_P (ProcessorDriveAliasing, OversampledCurvesKeepAFiveKilohertzToneClean)
+TEST_P (ProcessorDriveAliasing, OversampledCurvesKeepAToneClean)
 {
-    ProcessorHarness h (48000.0, 512);
+    const auto c = GetParam();
+    ProcessorHarness h (c.rate, 512);
     h.processor.setDriveQuality (DriveUnit::Quality::oversampled);
     h.set ("Mix", 0.0f);
     h.set ("Drive", 100.0f);
-    h.set ("DriveType", (float) GetParam());
+    h.set ("DriveType", (float) c.curve);
 
-    const auto out = h.render (signals::sine (2, 48000 + alias::fftSize, 4987.0, 48000.0, 0.5f));
-    EXPECT_LT (alias::nonHarmonicDb (out.getReadPointer (0) + 48000, 48000.0, 4987.0), -40.0);
+    const auto settle = (int) c.rate;
+    const auto out = h.render (signals::sine (2, settle + alias::fftSize, c.hz, c.rate, 0.5f));
+    EXPECT_LT (alias::nonHarmonicDb (out.getReadPointer (0) + settle, c.rate, c.hz), c.limitDb);
 }
 
-INSTANTIATE_TEST_SUITE_P (Curves, ProcessorDriveAliasing, testing::Values (0, 1, 2, 3, 4));
+static std::string driveAliasCaseName (const testing::TestParamInfo<DriveAliasCase>& info)
+{
+    const char* names[] = { "DRIVE", "SOFT", "TUBE", "TAPE", "FUZZ" };
+    return std::string (names[info.param.curve]) + "_" + std::to_string ((int) info.param.hz) + "HzAt"
+           + std::to_string ((int) info.param.rate);
+}
+
+// 4987 and 9973 Hz, off the rates' divisors, so that no alias lands on a harmonic.
+INSTANTIATE_TEST_SUITE_P (
+    Curves, ProcessorDriveAliasing,
+    testing::Values (DriveAliasCase { 0, 48000.0, 4987.0, -40.0 }, DriveAliasCase { 1, 48000.0, 4987.0, -40.0 },
+                     DriveAliasCase { 2, 48000.0, 4987.0, -40.0 }, DriveAliasCase { 3, 48000.0, 4987.0, -40.0 },
+                     DriveAliasCase { 4, 48000.0, 4987.0, -40.0 }, DriveAliasCase { 0, 48000.0, 9973.0, -30.0 },
+                     DriveAliasCase { 1, 48000.0, 9973.0, -30.0 }, DriveAliasCase { 2, 48000.0, 9973.0, -30.0 },
+                     DriveAliasCase { 3, 48000.0, 9973.0, -30.0 }, DriveAliasCase { 4, 48000.0, 9973.0, -30.0 },
+                     DriveAliasCase { 0, 44100.0, 9973.0, -30.0 }, DriveAliasCase { 1, 44100.0, 9973.0, -30.0 },
+                     DriveAliasCase { 2, 44100.0, 9973.0, -30.0 }, DriveAliasCase { 3, 44100.0, 9973.0, -30.0 },
+                     DriveAliasCase { 4, 44100.0, 9973.0, -30.0 }),
+    driveAliasCaseName);
 
 TEST (Processor, OutputGainScalesAfterItsRamp)
 {
