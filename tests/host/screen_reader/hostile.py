@@ -201,7 +201,7 @@ def main(app_path):
         # The Latin-1 preset read in the PRESETS menu, and a huge text in the name field.
         app_node = wait_for("Morvane", lambda: applications(), 10)[0]
         frame = [w for w in children(app_node) if w.getRoleName() == "frame"][0]
-        presets = [n for n in walk(frame) if n.name.startswith("Presets") and n.getRoleName() == "toggle button"][0]
+        presets = [n for n in walk(frame) if n.name.startswith("Presets") and n.getRoleName() == "push button menu"][0]
         do_action(presets, "click")
         menu = wait_for("the PRESETS menu", lambda: [w for w in children(app_node) if find(w, "Save As…", "menu item")])[0]
         entries = [n.name for n in walk(menu) if n.getRoleName() == "menu item"]
