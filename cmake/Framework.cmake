@@ -106,7 +106,8 @@ endfunction()
 #   morvane_framework             every module used that has nothing to do with plug-in hosting
 #   morvane_framework_processors  juce_audio_processors and the modules built on it, no hosting
 #   morvane_framework_hosting     the same with VST3 and LV2 hosting (for programs that load the
-#                                 built bundles); never linked together with the one above
+#                                 built bundles); CMake refuses a target linking it together with
+#                                 the one above
 function(morvane_add_framework_libraries plugin)
     morvane_framework_modules(modules ${ARGN})
 
@@ -142,4 +143,13 @@ function(morvane_add_framework_libraries plugin)
     endforeach()
     # Consumers declare the hosting formats too, with the definitions this copy was compiled with.
     target_compile_definitions(morvane_framework_hosting PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+
+    # The two copies define the same symbols, and a program linking both would silently take
+    # some of each: each names its copy in a property that CMake requires to agree over a
+    # target's whole link closure, so generating the build fails on a target that links both.
+    foreach(variant processors hosting)
+        set_target_properties(morvane_framework_${variant} PROPERTIES
+            INTERFACE_MORVANE_FRAMEWORK_COPY ${variant}
+            COMPATIBLE_INTERFACE_STRING MORVANE_FRAMEWORK_COPY)
+    endforeach()
 endfunction()

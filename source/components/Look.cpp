@@ -314,8 +314,16 @@ void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool sho
 
 void Look::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    g.setColour (findColour (juce::PopupMenu::backgroundColourId));
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
+    const auto colour = findColour (juce::PopupMenu::backgroundColourId);
+    if (menuWindowsSeeThrough && menuWindowsSeeThrough())
+    {
+        g.setColour (colour);
+        g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
+        return;
+    }
+
+    // An opaque window shows whatever is drawn in it as it is: every pixel painted, at full alpha.
+    g.fillAll (colour.withAlpha (1.0f));
 }
 
 void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,

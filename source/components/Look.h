@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 // The window's appearance: picture-based knobs, buttons and fader thumbs, flat dark menus, one
 // typeface for every text and a fixed palette for the framework's controls.
 //
@@ -67,6 +69,12 @@ public:
 
     // Height of every label's text in pixels; the window's layout sets it from its width.
     float labelFontHeight = 16.0f;
+
+    // Whether a menu's window can be see-through: only then are its corners drawn round. The
+    // framework makes menu windows opaque unless a compositing window manager runs (it asks the X
+    // server for the owner of _NET_WM_CM_S0), and there a round corner would leave the window's
+    // square corner unpainted.
+    std::function<bool()> menuWindowsSeeThrough = [] { return juce::Desktop::canUseSemiTransparentWindows(); };
 
 private:
     // Which picture a text button's background is drawn from, by its shape.

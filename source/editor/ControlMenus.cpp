@@ -17,9 +17,6 @@ namespace
 {
 const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 
-constexpr const char* driveCurves[] = { "DRIVE", "SOFT", "TUBE", "TAPE", "FUZZ" };
-constexpr const char* noiseBeds[] = { "NOISE", "NOISE 2", "NOISE 3", "NOISE 4" };
-
 juce::StringArray divisionNames()
 {
     juce::StringArray names;
@@ -220,6 +217,40 @@ void MorvaneProcessorEditor::setToDefault (juce::Component& control)
         button->setToggleState (plain >= 0.5f, juce::sendNotification);
 }
 
+MorvaneProcessorEditor::MenuChoices MorvaneProcessorEditor::selectorChoices (juce::Slider& selector,
+                                                                             const char* heading,
+                                                                             const std::vector<const char*>& names)
+{
+    return { heading, [&selector, names]() -> std::vector<MenuChoice> {
+                std::vector<MenuChoice> list;
+                const auto current = (int) selector.getValue();
+                for (int t = 0; t < (int) names.size(); ++t)
+                    list.push_back ({ names[(size_t) t], "", t == current,
+                                      [&selector, t] { selector.setValue (t, juce::sendNotificationSync); } });
+                return list;
+            } };
+}
+
+MorvaneProcessorEditor::MenuChoices MorvaneProcessorEditor::menuChoicesOf (juce::Component& control)
+{
+    for (auto& row : knobRows())
+        if (&row.knob == &control)
+            return row.choices;
+
+    if (auto* button = dynamic_cast<juce::Button*> (&control))
+        return { nullptr, [button]() -> std::vector<MenuChoice> {
+                    std::vector<MenuChoice> list;
+                    for (const auto on : { true, false })
+                        list.push_back ({ on ? "On" : "Off", "", button->getToggleState() == on, [button, on] {
+                                             if (button->getToggleState() != on)
+                                                 button->setToggleState (on, juce::sendNotification);
+                                         } });
+                    return list;
+                } };
+
+    return {};
+}
+
 void MorvaneProcessorEditor::addHostItems (juce::PopupMenu& menu, juce::RangedAudioParameter& parameter,
                                            const juce::String& heading, juce::Point<int> at)
 {
@@ -340,15 +371,18 @@ bool MorvaneProcessorEditor::fillControlMenu (juce::Component& control, juce::Po
                                            box->startTyping();
                                    })));
 
+        if (const auto choices = menuChoicesOf (control); choices.list)
+        {
+            if (choices.heading != nullptr)
+                menu.addSectionHeader (choices.heading);
+            for (auto& choice : choices.list())
+                menu.addItem (
+                    withKey (choice.text, choice.key, choice.ticked,
+                             later ([action = std::move (choice.action)] (MorvaneProcessorEditor&) { action(); })));
+        }
+
         if (&control == &driveKnob)
         {
-            menu.addSectionHeader ("CURVE");
-            const auto current = (int) driveTypeSelector.getValue();
-            for (int t = 0; t < 5; ++t)
-                menu.addItem (driveCurves[t], true, t == current, later ([t] (MorvaneProcessorEditor& e) {
-                                  e.driveTypeSelector.setValue (t, juce::sendNotificationSync);
-                              }));
-
             // How the curves run belongs to the project, not to the sound: no undo step, no preset.
             using Quality = DriveUnit::Quality;
             menu.addSectionHeader ("QUALITY");
@@ -357,29 +391,6 @@ bool MorvaneProcessorEditor::fillControlMenu (juce::Component& control, juce::Po
                                            std::pair { Quality::oversampled, "Oversampled 8x" } })
                 menu.addItem (text, true, quality == q,
                               later ([q = q] (MorvaneProcessorEditor& e) { e.processor.setDriveQuality (q); }));
-        }
-        else if (&control == &noiseKnob)
-        {
-            menu.addSectionHeader ("BED");
-            const auto current = (int) noiseTypeSelector.getValue();
-            for (int t = 0; t < 4; ++t)
-                menu.addItem (noiseBeds[t], true, t == current, later ([t] (MorvaneProcessorEditor& e) {
-                                  e.noiseTypeSelector.setValue (t, juce::sendNotificationSync);
-                              }));
-        }
-        else if (&control == &delayKnob)
-        {
-            menu.addItem (withKey ("Sync to tempo", "Space", syncButton.getToggleState(),
-                                   later ([] (MorvaneProcessorEditor& e) { e.toggleSync(); })));
-        }
-        else if (auto* button = dynamic_cast<juce::Button*> (&control))
-        {
-            for (const auto on : { true, false })
-                menu.addItem (on ? "On" : "Off", true, button->getToggleState() == on,
-                              later ([button, on] (MorvaneProcessorEditor&) {
-                                  if (button->getToggleState() != on)
-                                      button->setToggleState (on, juce::sendNotification);
-                              }));
         }
 
         hostParameters.add (parameter);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The plug-in window. It owns every control, binds them to the parameters, owns the delay display
 // and the equaliser display, and places everything (EditorLayout.cpp). Resizable at 3:2; the
@@ -117,10 +118,25 @@ private:
 
     void timerCallback() override { refreshControls(); }
 
+    // A control's own entries in its menu, below its reset and typed value: under a heading when
+    // it has one, each with the key that does the same and whether it is in effect now.
+    struct MenuChoice
+    {
+        juce::String text;
+        const char* key;
+        bool ticked;
+        std::function<void()> action;
+    };
+    struct MenuChoices
+    {
+        const char* heading = nullptr;
+        std::function<std::vector<MenuChoice>()> list;
+    };
+
     // One row per knob: its label, suffix, parameter (none for the band knobs, which show the
-    // selected band), name for screen readers and value box (width and height as fractions of the
-    // small knob's size). Creation, binding, titles, the labels' placement and the value boxes
-    // walk it.
+    // selected band), name for screen readers, value box (width and height as fractions of the
+    // small knob's size) and the choices its menu offers. Creation, binding, titles, the labels'
+    // placement, the value boxes and the menus walk it.
     struct KnobRow
     {
         juce::Slider& knob;
@@ -130,8 +146,13 @@ private:
         const char* parameter;
         const char* title;
         double boxWidth, boxHeight;
+        MenuChoices choices = {};
     };
     std::array<KnobRow, 15> knobRows();
+
+    // What a control's row declares for its menu; a bound button offers On and Off.
+    MenuChoices menuChoicesOf (juce::Component& control);
+    MenuChoices selectorChoices (juce::Slider& selector, const char* heading, const std::vector<const char*>& names);
 
     // One row per button: its caption (none for the power symbols), parameter (none for those the
     // window handles itself), name for screen readers, and whether a click toggles it.

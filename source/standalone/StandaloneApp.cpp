@@ -1,4 +1,5 @@
 #include "StandaloneWindow.h"
+#include "DesktopScale.h"
 
 #include "components/Look.h"
 
@@ -79,6 +80,13 @@ public:
         // framework's own does under JUCE 8.
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             return;
+
+        // The desktop's scale where the framework reads none of its own (README: HiDPI).
+        auto& desktop = juce::Desktop::getInstance();
+        if (const auto* primary = desktop.getDisplays().getPrimaryDisplay())
+            desktop.setGlobalScaleFactor ((float) desktopscale::globalFactor (
+                primary->scale, desktopscale::requested (juce::SystemStats::getEnvironmentVariable ("GDK_SCALE", {}),
+                                                         desktopscale::xResources())));
 
         window = std::make_unique<StandaloneWindow> (
             getApplicationName(), look->findColour (juce::ResizableWindow::backgroundColourId), *holder);

@@ -1,4 +1,5 @@
 #include "StandaloneWindow.h"
+#include "AudioSettings.h"
 
 #include "editor/Dialogs.h"
 #include "editor/MorvaneProcessorEditor.h"
@@ -14,6 +15,18 @@ enum OptionsItem
 };
 
 const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+
+void showAudioSettings (juce::StandalonePluginHolder& holder)
+{
+    const auto& processor = *holder.processor;
+    AudioSettings::Options options;
+    options.maxInputs = holder.getNumInputChannels();
+    options.maxOutputs = holder.getNumOutputChannels();
+    options.midiInputs = processor.acceptsMidi();
+    options.midiOutput = processor.producesMidi();
+    options.muteInputs = holder.getProcessorHasPotentialFeedbackLoop() ? &holder.getMuteInputValue() : nullptr;
+    AudioSettings::show (holder.deviceManager, options);
+}
 } // namespace
 
 //==============================================================================
@@ -30,13 +43,11 @@ public:
         editor.reset (processor.hasEditor() ? processor.createEditorIfNeeded()
                                             : new juce::GenericAudioProcessorEditor (processor));
 
-        // Two lines fit when the window is narrow.
-        notice.text.setFont (notice.text.getFont().withHeight (12.0f));
         notice.text.setColour (juce::Label::textColourId, juce::Colour (0xff191a1a));
         notice.text.setJustificationType (juce::Justification::centredLeft);
         notice.text.setMinimumHorizontalScale (0.6f);
         notice.settings.setTitle ("Audio settings");
-        notice.settings.onClick = [this] { holder.showAudioSettingsDialog(); };
+        notice.settings.onClick = [this] { showAudioSettings (holder); };
         notice.setTitle ("Audio notice");
         addChildComponent (notice);
 
@@ -68,7 +79,20 @@ public:
 
     juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
 
-    int noticeShown() const noexcept { return notice.isVisible() ? noticeHeight : 0; }
+    int noticeShown() const noexcept { return notice.isVisible() ? scaled (noticeHeight) : 0; }
+
+    // The window around the plug-in window grows with it: the notice and the title bar are sized
+    // for the plug-in window's default size and scale with its width from there (never below, where
+    // they would no longer be readable).
+    float scale() const noexcept
+    {
+        auto* ours = dynamic_cast<MorvaneProcessorEditor*> (editor.get());
+        return ours != nullptr
+                   ? juce::jlimit (1.0f, 2.0f, (float) ours->getWidth() / (float) MorvaneProcessorEditor::defaultWidth)
+                   : 1.0f;
+    }
+
+    int scaled (int pixels) const noexcept { return juce::roundToInt ((float) pixels * scale()); }
 
     juce::Button& noticeSettings() noexcept { return notice.settings; }
 
@@ -122,11 +146,14 @@ private:
             g.fillRect (getLocalBounds().removeFromBottom (1));
         }
 
+        // Two lines fit when the window is narrow.
         void resized() override
         {
-            auto area = getLocalBounds().reduced (6, 2);
-            settings.setBounds (area.removeFromRight (80).reduced (0, 1));
-            area.removeFromRight (6);
+            const auto scale = (float) getHeight() / (float) noticeHeight;
+            text.setFont (text.getFont().withHeight (12.0f * scale));
+            auto area = getLocalBounds().reduced (juce::roundToInt (6 * scale), juce::roundToInt (2 * scale));
+            settings.setBounds (area.removeFromRight (juce::roundToInt (80 * scale)).reduced (0, 1));
+            area.removeFromRight (juce::roundToInt (6 * scale));
             text.setBounds (area);
         }
 
@@ -166,6 +193,9 @@ private:
             return;
 
         const juce::ScopedValueSetter<bool> guard (fitting, true);
+        if (auto* window = findParentComponentOfClass<juce::DocumentWindow>();
+            window != nullptr && window->getTitleBarHeight() != scaled (titleBarHeight))
+            window->setTitleBarHeight (scaled (titleBarHeight));
         setSize (editor->getWidth(), editor->getHeight() + noticeShown());
         resized();
 
@@ -280,7 +310,9 @@ void StandaloneWindow::closeButtonPressed()
 void StandaloneWindow::resized()
 {
     juce::DocumentWindow::resized();
-    optionsButton.setBounds (8, 6, 60, getTitleBarHeight() - 8);
+    const auto scale = (float) getTitleBarHeight() / (float) titleBarHeight;
+    optionsButton.setBounds (juce::roundToInt (8 * scale), juce::roundToInt (6 * scale), juce::roundToInt (60 * scale),
+                             getTitleBarHeight() - juce::roundToInt (8 * scale));
 }
 
 void StandaloneWindow::activeWindowStatusChanged()
@@ -333,7 +365,7 @@ void StandaloneWindow::showOptions()
                                 return;
                             switch (result)
                             {
-                                case audioSettings: safe->holder.showAudioSettingsDialog(); break;
+                                case audioSettings: showAudioSettings (safe->holder); break;
                                 case saveState: safe->holder.askUserToSaveState(); break;
                                 case loadState: safe->holder.askUserToLoadState(); break;
                                 case resetState: safe->askToReset(); break;

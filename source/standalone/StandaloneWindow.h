@@ -49,8 +49,9 @@ public:
     // settings, the preset in effect and the undo history together.
     void askToReset();
 
-    // Height of the notice above the plug-in window while one shows.
-    static constexpr int noticeHeight = 30;
+    // Height of the notice above the plug-in window while one shows, and of the title bar, at the
+    // plug-in window's default size (both grow with it).
+    static constexpr int noticeHeight = 30, titleBarHeight = 26;
 
 private:
     class Content;

@@ -9,16 +9,7 @@
 
 namespace
 {
-struct Gestures : juce::AudioProcessorParameter::Listener
-{
-    explicit Gestures (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~Gestures() override { parameter.removeListener (this); }
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begun : ended); }
-
-    juce::AudioProcessorParameter& parameter;
-    int changes = 0, begun = 0, ended = 0;
-};
+using Gestures = gui::ChangeCounter;
 
 class BandHandlesTest : public GuiTest
 {

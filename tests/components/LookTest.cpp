@@ -192,6 +192,26 @@ TEST_F (GuiTest, DefaultLookIsAlwaysOneThatLives)
     }
 }
 
+// A menu is round only where its window can be see-through (a compositor runs); in an opaque
+// window every pixel is painted, the corners too, at full alpha.
+TEST_F (GuiTest, PopupMenuCornersFollowTheCompositor)
+{
+    Look look;
+    for (auto seeThrough : { false, true })
+    {
+        SCOPED_TRACE (seeThrough);
+        look.menuWindowsSeeThrough = [seeThrough] { return seeThrough; };
+        juce::Image image (juce::Image::ARGB, 120, 80, true);
+        {
+            juce::Graphics g (image);
+            look.drawPopupMenuBackground (g, image.getWidth(), image.getHeight());
+        }
+        for (auto corner : { juce::Point<int> (0, 0), { 119, 0 }, { 0, 79 }, { 119, 79 } })
+            EXPECT_EQ (image.getPixelAt (corner.x, corner.y).getAlpha(), seeThrough ? 0 : 255);
+        EXPECT_EQ (image.getPixelAt (60, 40).getAlpha(), seeThrough ? 0xd9 : 255);
+    }
+}
+
 // The choice in effect (the preset, a knob's curve) carries a mark before its text, nothing else.
 TEST_F (GuiTest, PopupMenuMarksTheTickedItem)
 {

@@ -46,16 +46,7 @@ juce::StringArray textsOf (const std::vector<MenuItem>& items)
     return texts;
 }
 
-// Gestures and changes one parameter announces.
-struct Gestures : juce::AudioProcessorParameter::Listener
-{
-    explicit Gestures (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~Gestures() override { parameter.removeListener (this); }
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begun : ended); }
-    juce::AudioProcessorParameter& parameter;
-    int changes = 0, begun = 0, ended = 0;
-};
+using Gestures = gui::ChangeCounter;
 
 // A host's context menu for a parameter: one item of its own, and its own native menu.
 struct HostMenu : juce::HostProvidedContextMenu

@@ -10,7 +10,7 @@
 #   - dialog buttons from the keyboard: Save As (Tab to Cancel, Space), Replace (Enter answers
 #     Cancel, Tab and Enter replace), Options > Reset to default state (Enter cancels, Tab and Space
 #     reset);
-#   - the window cannot grow past the screen's work area, and keeps 3:2.
+#   - the window cannot grow past the screen's work area, and keeps 3:2 with its title bar grown.
 # Usage: standalone_keys.sh PATH/TO/Morvane
 # Exits with 77 (skipped) where openbox, xdotool or the virtual display are not installed.
 set -uo pipefail
@@ -334,7 +334,11 @@ read -r width height < <(window_size)
 echo "the window dragged larger: ${width}x${height} on a 1280x800 screen"
 ((width <= 1280 && height <= 800)) || fail "the window grew past the screen: ${width}x${height}"
 ((height >= 790)) || fail "the window stopped short of the screen's height: ${width}x${height}"
-editor_width=$((width - 2 * left)) editor_height=$((height - top - left))
+# The title bar grows with the plug-in window (26 pixels at its default width of 900).
+editor_width=$((width - 2 * left))
+title=$(((26 * editor_width + 450) / 900))
+((title < 26)) && title=26
+editor_height=$((height - (top - 26 + title) - left))
 ((editor_width * 2 - editor_height * 3 <= 3 && editor_height * 3 - editor_width * 2 <= 3)) ||
     fail "the plug-in window is not 3:2: ${editor_width}x${editor_height}"
 quit_app

@@ -56,15 +56,15 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position
              false };
 }
 
-// Counts the changes a parameter announces.
+// Counts the changes a parameter announces, and the gestures that begin and end.
 struct ChangeCounter : juce::AudioProcessorParameter::Listener
 {
     explicit ChangeCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
     ~ChangeCounter() override { parameter.removeListener (this); }
     void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool) override {}
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begun : ended); }
 
     juce::AudioProcessorParameter& parameter;
-    int changes = 0;
+    int changes = 0, begun = 0, ended = 0;
 };
 } // namespace gui
