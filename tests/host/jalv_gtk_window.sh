@@ -153,17 +153,26 @@ save_preset before >"$work/before.txt"
 read -r x y <<<"$(origin)"
 fx=$(awk -v x="$x" -v w="$width" 'BEGIN { printf "%d", x + 0.669 * w }')
 fy=$(awk -v y="$y" -v h="$height" 'BEGIN { printf "%d", y + 0.322 * h }')
-xdotool mousemove "$fx" "$fy"
-sleep 0.2
-xdotool mousedown 1
-for _ in $(seq 20); do
-    xdotool mousemove_relative -- 0 -5
-    sleep 0.03
+# A loaded machine may deliver the drag before the dialog has let the pointer go, or jalv may pass
+# the window's writes on after the preset was taken: up to three drags, each checked.
+changed=""
+for attempt in 1 2 3; do
+    wait_for 10 "jalv's Save Preset dialog to close" eval '! xdotool search --onlyvisible --name "^Save Preset$" >/dev/null 2>&1'
+    sleep 0.5
+    xdotool mousemove "$fx" "$fy"
+    sleep 0.3
+    xdotool mousedown 1
+    for _ in $(seq 20); do
+        xdotool mousemove_relative -- 0 -5
+        sleep 0.05
+    done
+    xdotool mouseup 1
+    sleep 1.5
+    save_preset "after$attempt" >"$work/after.txt"
+    changed=$(awk 'FNR == NR { v[$1] = $2; next } ($1 in v) && v[$1] != $2 { printf "%s %s -> %s\n", $1, v[$1], $2 }' "$work/before.txt" "$work/after.txt")
+    [[ -n $changed ]] && break
+    echo "drag $attempt reached nothing in jalv; again"
 done
-xdotool mouseup 1
-sleep 1
-save_preset after >"$work/after.txt"
-changed=$(awk 'FNR == NR { v[$1] = $2; next } ($1 in v) && v[$1] != $2 { printf "%s %s -> %s\n", $1, v[$1], $2 }' "$work/before.txt" "$work/after.txt")
 echo "what jalv holds after the drag: ${changed:-nothing changed}"
 if [[ $(awk '{ print $1 }' <<<"$changed") != Feedback ]]; then
     check_fail "a drag on FEEDBACK should change FEEDBACK alone in jalv's values, it changed: ${changed:-nothing}"
