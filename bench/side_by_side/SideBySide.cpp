@@ -198,6 +198,16 @@ struct Candidate
     void prepare (int blockSize)
     {
         block = blockSize;
+
+        // The framework's LV2 hosting makes a new instance at prepare, from the old one's state and
+        // ports, and writes values set since the last block into the ports only with a block: an
+        // empty one first, or the settings would never reach the instance that is timed.
+        if (plugin->getPluginDescription().pluginFormatName == "LV2")
+        {
+            juce::AudioBuffer<float> none (2, 0);
+            plugin->processBlock (none, midi);
+        }
+
         plugin->enableAllBuses();
         plugin->setPlayConfigDetails (2, 2, sampleRate, block);
         plugin->prepareToPlay (sampleRate, block);
