@@ -78,7 +78,6 @@ MorvaneProcessor::MorvaneProcessor()
     readyParameterTree (tree);
 
     outputGain.setRampDurationSeconds (0.05);
-    reportAllValuesNextBlock();
 
     // A new instance drives without aliasing; projects saved before the choice existed keep the
     // form they were made with (setStateInformation).
@@ -443,7 +442,6 @@ void MorvaneProcessor::setCurrentProgram (int index)
             preset.adopt (name, PresetInEffect::Kind::factory);
 
         history.clear();
-        reportAllValuesNextBlock();
         return;
     }
 
@@ -453,7 +451,6 @@ void MorvaneProcessor::setCurrentProgram (int index)
         preset.adopt (name, PresetInEffect::Kind::factory);
 
     history.end();
-    reportAllValuesNextBlock();
 }
 
 bool MorvaneProcessor::choosePreset (const juce::File& file, const juce::String& name, PresetInEffect::Kind kind)
@@ -464,7 +461,6 @@ bool MorvaneProcessor::choosePreset (const juce::File& file, const juce::String&
         return false;
 
     preset.adopt (name, kind);
-    reportAllValuesNextBlock();
     return true;
 }
 
@@ -505,9 +501,9 @@ void MorvaneProcessor::redo()
     history.redo();
 }
 
-void MorvaneProcessor::reportAllValuesNextBlock (bool afterRestore) noexcept
+void MorvaneProcessor::reportAllValuesAfterRestore() noexcept
 {
-    if (afterRestore && wrapperType == wrapperType_VST3)
+    if (wrapperType == wrapperType_VST3)
         valuesToReport.store (true, std::memory_order_release);
 }
 
@@ -617,5 +613,5 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     // before, which it would hand the host after the restore: a program a host applied just before
     // restoring a project (Ardour does) would then come back as the host's idea of the settings,
     // and from the host into the plug-in. The restored values, announced once more, replace them.
-    reportAllValuesNextBlock (true);
+    reportAllValuesAfterRestore();
 }

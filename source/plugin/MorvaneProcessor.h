@@ -157,7 +157,7 @@ private:
 
     // After a restore, the next block announces every value again to VST3 hosts
     // (setStateInformation says why).
-    void reportAllValuesNextBlock (bool afterRestore = false) noexcept;
+    void reportAllValuesAfterRestore() noexcept;
     void reportValuesIfAsked() noexcept;
 
     HostPrograms programs;
