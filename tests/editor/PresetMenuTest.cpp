@@ -78,6 +78,30 @@ protected:
         presets::userFolder().deleteRecursively();
     }
 
+    // Saves the current state as a user preset named like the factory preset `factory` and chooses
+    // it from the menu's USER section.
+    void chooseUserNamesake (const juce::String& factory)
+    {
+        juce::MemoryOutputStream bytes;
+        state::capture (processor.getTree()).writeToStream (bytes);
+        ASSERT_TRUE (presets::userFolder()
+                         .getChildFile (factory + ".mrv")
+                         .replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+        juce::PopupMenu menu;
+        editor->fillPresetMenu (menu);
+        int userId = 0;
+        bool inUser = false;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            inUser = it.getItem().isSectionHeader ? it.getItem().text == "USER" : inUser;
+            if (inUser && it.getItem().text == factory)
+                userId = it.getItem().itemID;
+        }
+        ASSERT_NE (userId, 0);
+        editor->makePresetMenuCallback() (userId);
+    }
+
     MorvaneProcessor processor;
     std::unique_ptr<MorvaneProcessorEditor> editor;
 };
@@ -377,23 +401,8 @@ TEST_F (PresetDialogsTest, ADialogAnsweredAfterItsWindowClosedSaysNothingWasDone
 TEST_F (PresetDialogsTest, DialogsNameAUserPresetAsTheCaptionDoes)
 {
     const auto factory = processor.getProgramName (1);
-    juce::MemoryOutputStream bytes;
-    state::capture (processor.getTree()).writeToStream (bytes);
-    ASSERT_TRUE (
-        presets::userFolder().getChildFile (factory + ".mrv").replaceWithData (bytes.getData(), bytes.getDataSize()));
-
-    juce::PopupMenu menu;
-    editor->fillPresetMenu (menu);
-    int userId = 0;
-    bool inUser = false;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        inUser = it.getItem().isSectionHeader ? it.getItem().text == "USER" : inUser;
-        if (inUser && it.getItem().text == factory)
-            userId = it.getItem().itemID;
-    }
-    ASSERT_NE (userId, 0);
-    editor->makePresetMenuCallback() (userId);
+    chooseUserNamesake (factory);
+    ASSERT_FALSE (HasFatalFailure());
     ASSERT_EQ (caption(), factory + " (user)");
 
     choose (juce::String::fromUTF8 ("Delete\xe2\x80\xa6"));
@@ -465,23 +474,8 @@ TEST_F (PresetMenuTest, MarksThePresetInEffectAndTellsAUserNamesakeApart)
     EXPECT_EQ (presetsButton (*editor)->getButtonText(), factory);
 
     // The user's own preset of the same name.
-    const auto copy = presets::userFolder().getChildFile (factory + ".mrv");
-    juce::MemoryOutputStream bytes;
-    state::capture (processor.getTree()).writeToStream (bytes);
-    ASSERT_TRUE (copy.replaceWithData (bytes.getData(), bytes.getDataSize()));
-
-    juce::PopupMenu menu;
-    editor->fillPresetMenu (menu);
-    int userId = 0;
-    bool inUser = false;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        inUser = it.getItem().isSectionHeader ? it.getItem().text == "USER" : inUser;
-        if (inUser && it.getItem().text == factory)
-            userId = it.getItem().itemID;
-    }
-    ASSERT_NE (userId, 0);
-    editor->makePresetMenuCallback() (userId);
+    chooseUserNamesake (factory);
+    ASSERT_FALSE (HasFatalFailure());
 
     EXPECT_EQ (ticked(), juce::StringArray { "USER: " + factory });
     EXPECT_EQ (presetsButton (*editor)->getButtonText(), factory + " (user)");
