@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The LV2 bundle's window in Ardour's own GUI, on a virtual display under a window manager
 # (openbox), driven by real pointer events: an edit made in the plug-in's window while its lane is
-# in Write is recorded.
+# in Write is recorded, and one made while its lane is in Touch is recorded from the grab to the
+# release (the window's gestures reach Ardour through its ui:touch feature).
 #   1. ardour7-lua makes a session: one track, the plug-in on it, on Ardour's dummy engine;
 #   2. Ardour opens it; a Lua hook in Ardour's GUI (ardour_window_hook.lua) does what a user would
-#      do with Ardour's buttons: FEEDBACK's and MIX's lanes in Write, the transport rolling from the
-#      start; the plug-in's window is opened with a double click on it in the mixer strip, and its
-#      FEEDBACK knob dragged up with the mouse; then stop, Save, Quit;
-#   3. the saved session: FEEDBACK's lane follows the drag (several values, rising), the plug-in's
-#      saved value is the lane's last one, and MIX's lane, in Write but untouched, holds its value
-#      (no jump to 0).
+#      do with Ardour's buttons: FEEDBACK's and MIX's lanes in Write, OUTPUT's in Touch, the
+#      transport rolling from the start; the plug-in's window is opened with a double click on it
+#      in the mixer strip, and its FEEDBACK and OUTPUT knobs dragged up with the mouse, one after
+#      the other; then stop, Save, Quit;
+#   3. the saved session: each dragged knob's lane follows its drag (several values, rising); in
+#      Write the plug-in's saved value is the lane's last one; in Touch the lane's drag ends before
+#      the stop and the lane then goes back to its value (Ardour's Touch); MIX's lane, in Write but
+#      untouched, holds its value (no jump to 0).
 # Usage: ardour_lv2_window.sh PATH/TO/Morvane.lv2   (exit 77: Ardour or a tool is not installed)
 # MORVANE_XVFB_DISPLAY=N runs the virtual display as :N instead of the first free number.
 set -uo pipefail
@@ -43,10 +46,14 @@ fail() {
     exit 1
 }
 
-# 1. The session, and the controls it is about.
-run_lua ardour_lv2_window.lua 60 Feedback Mix
-read -r dragged dragged_port dragged_symbol _ <<<"$(sed -n 1p "$work/out/ports.txt")"
-read -r untouched untouched_port untouched_symbol untouched_default <<<"$(sed -n 2p "$work/out/ports.txt")"
+# The lanes: the control's LV2 symbol, its lane's mode, and whether its knob is dragged.
+lanes=("Feedback Write drag" "Output Touch drag" "Mix Write still")
+
+# 1. The session, and the controls it is about: "label port symbol default" a line, as the lanes.
+run_lua ardour_lv2_window.lua 60 $(printf '%s\n' "${lanes[@]}" | awk '{ print $1 }')
+mapfile -t ports <"$work/out/ports.txt"
+((${#ports[@]} == ${#lanes[@]})) || fail "ardour7-lua listed ${#ports[@]} of the ${#lanes[@]} controls"
+watch=$(awk '{ printf "%s ", $1 }' "$work/out/ports.txt")
 session_file=$work/session/window.ardour
 [[ -s $session_file ]] || fail "ardour7-lua left no session file"
 
@@ -75,13 +82,13 @@ cat >"$config/config" <<'XML'
 </Ardour>
 XML
 mkdir -p "$work/control"
-python3 - "$here/ardour_window_hook.lua" "$work/control" "$dragged" >"$config/ui_scripts" <<'PY' || fail "could not write Ardour's ui_scripts"
+python3 - "$here/ardour_window_hook.lua" "$work/control" "$watch" >"$config/ui_scripts" <<'PY' || fail "could not write Ardour's ui_scripts"
 import base64, sys
 source = open(sys.argv[1]).read()
 def q(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
 state = (f's = {{}} s["n"] = "Morvane window test" s["s"] = {q(source)} s["f"] = {q(source)} '
-         f's["a"] = {{}} s["a"]["folder"] = {q(sys.argv[2])} s["a"]["watch"] = {q(sys.argv[3].replace("_", " "))} ')
+         f's["a"] = {{}} s["a"]["folder"] = {q(sys.argv[2])} s["a"]["watch"] = {q(sys.argv[3])} ')
 b64 = lambda text: base64.b64encode(text.encode()).decode()
 print(f'''<?xml version="1.0" encoding="UTF-8"?>
 <UIScripts>
@@ -126,12 +133,11 @@ tell() {
     [[ -z $(status failure) ]] || fail "Ardour's hook: $(grep '^failure ' "$work/control/status" | cut -d' ' -f2-)"
 }
 ardour_up() { alive "$ardour_pid" || fail "Ardour quit: $(grep -v '^Ardour: \[INFO\]' "$work/ardour-gui.log" | tail -n 3)"; }
-wait_for 60 "Ardour to open the session and run the hook" eval 'ardour_up; [[ $(status session) == 1 && -n $(status value) ]]'
+wait_for 60 "Ardour to open the session and run the hook" eval 'ardour_up; [[ $(status plugin) == 1 ]]'
 top=""
 find_top() { top=$(xdotool search --onlyvisible --name '^window - Ardour' 2>/dev/null | head -n 1); [[ -n $top ]]; }
 wait_for 20 "Ardour's window \"window - Ardour\"" find_top
-before=$(status value)
-echo "Ardour opened the session: $dragged is $before"
+echo "Ardour opened the session"
 
 # The plug-in's entry in the strip's processor box: the only wide bar of the theme's dark red for
 # plug-ins before the fader (the track's own colour is set grey for this). Prints "x y".
@@ -187,25 +193,38 @@ echo "Ardour's window \"$(xdotool getwindowname "$editor_top")\" holds the plug-
 wait_for 10 "the plug-in's window to be shown" eval 'xwininfo -id "$plugin" | grep -q IsViewable'
 sleep 0.5
 
-# 3. The lanes in Write, the transport rolling, then the drag: FEEDBACK's knob up by 100 pixels over
-# a second, tried again when Ardour did not see it.
-tell write "$dragged" "$untouched"
+# 3. The lanes in their modes, the transport rolling, then the drags, each knob up by 100 pixels
+# over a second, tried again when Ardour did not see it.
+for i in "${!lanes[@]}"; do
+    read -r _ mode _ <<<"${lanes[i]}"
+    read -r label _ <<<"${ports[i]}"
+    tell lanes "$mode" "$label"
+done
+tell roll
 wait_for 10 "the transport to roll" eval '[[ $(status rolling) == 1 ]]'
 start_sample=$(status sample)
 wait_for 10 "half a second of rolling" eval '(( $(number sample) > start_sample + 24000 ))'
-read -r fx fy <<<"$(feedback_knob "$plugin" "$width" "$height")"
-moved=""
-for attempt in 1 2 3; do
-    drag_up "$fx" "$fy"
-    within 2 eval 'awk -v a="$(status value)" -v b="$before" "BEGIN { exit !(a > b + 1) }"' && moved=1 && break
-    echo "drag $attempt on $dragged at $fx,$fy moved nothing in Ardour; again"
+for i in "${!lanes[@]}"; do
+    read -r _ mode action <<<"${lanes[i]}"
+    read -r label _ _ default <<<"${ports[i]}"
+    [[ $action == drag ]] || continue
+    read -r kx ky <<<"$(knob_position "$plugin" "$width" "$height" "$label")"
+    moved=""
+    for attempt in 1 2 3; do
+        drag_up "$kx" "$ky"
+        within 2 eval 'awk -v a="$(status "peak.$label")" -v b="$default" "BEGIN { exit !(a > b + 1) }"' && moved=1 && break
+        echo "drag $attempt on $label at $kx,$ky moved nothing in Ardour; again"
+    done
+    # In Touch, Ardour takes a value from the window only between its touch and its release.
+    [[ -n $moved ]] || fail "three drags on $label in the plug-in's window (at $kx,$ky) left Ardour's $label, its lane in $mode, at $default"
+    echo "the drag took Ardour's $label from $default up to $(status "peak.$label")"
 done
-[[ -n $moved ]] || fail "three drags on $dragged in the plug-in's window (at $fx,$fy) left Ardour's $dragged at $before"
-echo "the drag took Ardour's $dragged from $before to $(status value)"
-sleep 0.5
+# Rolling on after the last release: a lane in Touch that is never let go would go on recording.
+sleep 0.7
 tell stop
 wait_for 10 "the transport to stop" eval '[[ $(status rolling) == 0 ]]'
-wait_for 10 "the written pass in $dragged's lane" eval '(( $(number events) > 0 ))'
+first_label=${ports[0]%% *}
+wait_for 10 "the written pass in the lanes" eval '(( $(number "events.$first_label") > 0 ))'
 touch "$work/control/before-save"
 tell save
 wait_for 15 "Ardour to save the session" eval '(( $(number saves) > 0 )) && [[ $session_file -nt $work/control/before-save ]]'
@@ -214,43 +233,71 @@ echo "$((told + 1)) quit" >"$work/control/command"
 wait_for 30 "Ardour to quit" eval '! alive "$ardour_pid"'
 
 # 4. What the session file holds.
-python3 - "$session_file" "$dragged" "$dragged_port" "$dragged_symbol" "$untouched" "$untouched_port" "$untouched_symbol" "$untouched_default" "$before" <<'PY' || fail "the saved session does not hold the edit as it was made"
+python3 - "$session_file" "$work/out/ports.txt" "${lanes[@]}" <<'PY' || fail "the saved session does not hold the edits as they were made"
 import sys
 import xml.etree.ElementTree as ET
-path, dragged, dragged_port, dragged_symbol, untouched, untouched_port, untouched_symbol, default, before = sys.argv[1:]
+path, ports_path, lanes = sys.argv[1], sys.argv[2], [l.split() for l in sys.argv[3:]]
+ports = [l.split() for l in open(ports_path).read().splitlines()]
 root = ET.parse(path).getroot()
 plugin = next(p for p in root.iter("Processor") if p.get("type") == "lv2")
 saved = {p.get("symbol"): float(p.get("value")) for p in plugin.iter("Port")}
+# A lane's events as (time, value); times carry their domain's letter ("b" beats, "a" audio).
 def lane(port):
     for alist in plugin.iter("AutomationList"):
         if alist.get("automation-id") == f"parameter-{port}":
             events = alist.find("events")
             text = events.text if events is not None and events.text else ""
-            return alist.get("state"), [float(line.split()[1]) for line in text.strip().splitlines()]
+            return alist.get("state"), [(int(t[1:]), float(v)) for t, v in (l.split() for l in text.strip().splitlines())]
     return None, []
+written = {symbol: lane(port) for (_, port, symbol, _), (_, mode, _) in zip(ports, lanes)}
+# The transport's stop: where the lanes in Write end.
+stop = max([written[symbol][1][-1][0] for (_, _, symbol, _), (_, mode, _) in zip(ports, lanes)
+            if mode == "Write" and written[symbol][1]] or [0])
 bad = []
-state, values = lane(dragged_port)
-distinct = sorted(set(round(v, 4) for v in values))
-print(f"{dragged}'s lane ({state}): {len(values)} events, {len(distinct)} distinct values, "
-      f"from {values[0] if values else None} to {values[-1] if values else None}; saved value {saved.get(dragged_symbol)}")
-if len(distinct) < 3:
-    bad.append(f"{dragged}'s lane holds {len(distinct)} distinct value(s) {distinct}: the drag was not recorded")
-elif values[-1] <= float(before) + 1:
-    bad.append(f"{dragged}'s lane ends at {values[-1]}, not above {before} where the drag up started")
-elif any(b < a - 1e-4 for a, b in zip(values, values[1:])):
-    bad.append(f"{dragged}'s lane goes down on the way of a drag up: {values}")
-if values and abs(saved.get(dragged_symbol, float("nan")) - values[-1]) > 1e-3 * max(1, abs(values[-1])):
-    bad.append(f"the plug-in's saved {dragged_symbol} is {saved.get(dragged_symbol)}, the lane's last value {values[-1]}")
-state, values = lane(untouched_port)
-print(f"{untouched}'s lane ({state}), in Write untouched: {len(values)} events, values {sorted(set(values))}; "
-      f"saved value {saved.get(untouched_symbol)}")
-if not values:
-    bad.append(f"{untouched}'s lane in Write recorded nothing while the transport rolled")
-elif any(abs(v - float(default)) > 1e-4 for v in values + [saved.get(untouched_symbol, float("nan"))]):
-    bad.append(f"{untouched}'s lane, untouched, moved off its value {default}: lane {sorted(set(values))}, "
-               f"saved {saved.get(untouched_symbol)}")
+for (label, port, symbol, default), (_, mode, action) in zip(ports, lanes):
+    state, events = written[symbol]
+    default, value = float(default), saved.get(symbol, float("nan"))
+    print(f"{label}'s lane, in {mode}, {'dragged' if action == 'drag' else 'untouched'} (saved as {state}): "
+          f"{len(events)} events, values {sorted(set(round(v, 4) for _, v in events))}; saved value {value}")
+    if action != "drag":
+        if not events:
+            bad.append(f"{label}'s lane in {mode} recorded nothing while the transport rolled")
+        elif any(abs(v - default) > 1e-4 for v in [v for _, v in events] + [value]):
+            bad.append(f"{label}'s lane, untouched, moved off its value {default}")
+        continue
+    # What the drag wrote: in Write the whole pass, at the default until the grab; in Touch only
+    # from the grab to the release, after which Ardour goes back to what the lane held before
+    # (the default here) for the rest of the pass. A drag tried again is another stretch.
+    stretches, current = [], []
+    for i, (_, v) in enumerate(events):
+        if abs(v - default) > 1e-4:
+            current.append(i)
+        elif current:
+            stretches.append(current)
+            current = []
+    if current:
+        stretches.append(current)
+    if not stretches or len(set(round(events[i][1], 4) for i in stretches[0])) < 3:
+        bad.append(f"{label}'s lane in {mode} holds no stretch of values off its default: the drag was not recorded")
+        continue
+    for stretch in stretches:
+        drag = [events[i][1] for i in stretch]
+        if any(b < a - 1e-4 for a, b in zip(drag, drag[1:])) or drag[-1] <= default + 1:
+            bad.append(f"{label}'s lane does not rise with the drag up from {default}: {drag}")
+    if mode == "Write":
+        if len(stretches) > 1:
+            bad.append(f"{label}'s lane in Write goes back to {default} between drags")
+        if abs(value - events[-1][1]) > 1e-3 * max(1, abs(events[-1][1])):
+            bad.append(f"the plug-in's saved {symbol} is {value}, its lane's last value {events[-1][1]}")
+    if mode == "Touch":
+        released = events[stretches[-1][-1]][0]
+        print(f"{label}: the touch ends at {released}, the transport stopped at {stop}")
+        if released >= stop:
+            bad.append(f"{label}'s lane in Touch is written on to the stop, as if the knob was never let go")
+        if abs(value - default) > 1e-4:
+            bad.append(f"{label} is saved at {value}: in Touch it goes back to its lane's {default} after the release")
 for problem in bad:
     print("ardour_lv2_window: " + problem, file=sys.stderr)
 sys.exit(1 if bad else 0)
 PY
-echo "$name: ok: the drag in the plug-in's window is recorded in the lane in Write, and the untouched lane holds its value"
+echo "$name: ok: the drags in the plug-in's window are recorded in the lanes in Write and Touch, and the untouched lane holds its value"

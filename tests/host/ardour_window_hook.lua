@@ -1,20 +1,29 @@
 -- Loaded into Ardour's GUI by ardour_lv2_window.sh as a Lua callback hook (the kind Ardour's Script
 -- Manager keeps in ui_scripts) on the GUI's 100 ms timer: the test's hands inside Ardour for what a
--- user would do with menus and buttons, while the edit itself is made with real pointer events in
--- the plug-in's window. It takes one command at a time from the file "command" in its folder, a
--- number and the command ("last" in the status is the number of the last one taken), and, every
--- tick, writes what it sees to "status" ("key value" lines):
---   write LABEL...   the lanes of these plug-in controls in Write, the transport from the start, rolling
---   stop             the transport stopped (Ardour merges the pass into the lanes then)
---   save, quit       Ardour's own Save and Quit actions (the status counts the saves)
---   mixer            the mixer window shown
--- Chunk argument: { folder = the folder of the command and status files, watch = a control's label }.
+-- user would do with menus and buttons, while the edits themselves are made with real pointer
+-- events in the plug-in's window. It takes one command at a time from the file "command" in its
+-- folder, a number and the command ("last" in the status is the number of the last one taken):
+--   lanes MODE LABEL...  the lanes of these plug-in controls in MODE (Write, Touch, ...)
+--   roll, stop           the transport rolling from the start, stopped (Ardour merges a pass into
+--                        the lanes then)
+--   save, quit           Ardour's own Save and Quit actions (the status counts the saves)
+--   mixer                the mixer window shown
+-- and every tick writes what it sees to "status" ("key value" lines), for each watched control its
+-- value, highest value since the roll, lane state and number of events as value.LABEL,
+-- peak.LABEL, state.LABEL, events.LABEL.
+-- Chunk argument: { folder = the folder of the command and status files, watch = the labels of the
+-- controls to watch }; in labels here "_" stands for a space.
 
 local args = ...
 local folder = args.folder
+local watched = {}
+for label in args.watch:gmatch("%S+") do watched[#watched + 1] = label end
 local last = "0"
 local failure = nil
 local saves = 0
+-- The highest value each watched control had at a tick since the transport was last rolled: a
+-- lane in Touch takes its value back once the knob is let go.
+local peaks = {}
 
 local function plugin_insert()
 	if not Session then return nil end
@@ -41,14 +50,18 @@ end
 
 local function run(words)
 	local verb = table.remove(words, 1)
-	if verb == "write" then
+	if verb == "lanes" then
+		local mode = ARDOUR.AutoState[table.remove(words, 1)]
+		if not mode then return "no automation mode so named" end
 		local proc = plugin_insert()
 		if not proc then return "no plug-in on the track Echo" end
 		for _, label in ipairs(words) do
-			local ac = control(proc, label:gsub("_", " "))
+			local ac = control(proc, (label:gsub("_", " ")))
 			if not ac then return "no automation control " .. label end
-			ac:set_automation_state(ARDOUR.AutoState.Write)
+			ac:set_automation_state(mode)
 		end
+	elseif verb == "roll" then
+		peaks = {}
 		Session:goto_start(false)
 		Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 	elseif verb == "stop" then
@@ -74,11 +87,16 @@ local function report()
 		lines[#lines + 1] = "saves " .. saves
 		lines[#lines + 1] = "sample " .. Session:transport_sample()
 		local proc = plugin_insert()
-		local ac = proc and control(proc, args.watch)
-		if ac then
-			lines[#lines + 1] = "value " .. string.format("%.6f", ac:get_value())
-			lines[#lines + 1] = "state " .. ac:automation_state()
-			lines[#lines + 1] = "events " .. ac:alist():events():size()
+		if proc then lines[#lines + 1] = "plugin 1" end
+		for _, label in ipairs(watched) do
+			local ac = proc and control(proc, (label:gsub("_", " ")))
+			if ac then
+				peaks[label] = math.max(peaks[label] or ac:get_value(), ac:get_value())
+				lines[#lines + 1] = string.format("value.%s %.6f", label, ac:get_value())
+				lines[#lines + 1] = string.format("peak.%s %.6f", label, peaks[label])
+				lines[#lines + 1] = "state." .. label .. " " .. ac:automation_state()
+				lines[#lines + 1] = "events." .. label .. " " .. ac:alist():events():size()
+			end
 		end
 	end
 	local file = io.open(folder .. "/status.new", "w")

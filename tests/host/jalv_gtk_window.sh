@@ -133,7 +133,7 @@ fi
 
 # 3. A knob drag: FEEDBACK, up by 100 pixels, then what jalv holds.
 save_preset before >"$work/before.txt"
-read -r fx fy <<<"$(feedback_knob "$plugin" "$width" "$height")"
+read -r fx fy <<<"$(knob_position "$plugin" "$width" "$height" FEEDBACK)"
 # A loaded machine may deliver the drag before the dialog has let the pointer go, or jalv may pass
 # the window's writes on after the preset was taken: up to three drags, each checked.
 changed=""

@@ -95,12 +95,17 @@ if best:
 # Where a window is on the screen: "x y".
 window_origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'; }
 
-# Where the plug-in's FEEDBACK knob is on the screen, in its window $1 of $2 x $3 (the editor's
-# layout puts it there at any size): "x y".
-feedback_knob() { # window id, width, height
-    local x y
+# Where a knob is on the screen, in the plug-in's window $1 of $2 x $3: the editor's layout puts
+# each at the same fraction of the window at any size. Prints "x y".
+knob_position() { # window id, width, height, knob (FEEDBACK, OUTPUT)
+    local x y fx fy
+    case $4 in
+    FEEDBACK) fx=0.669 fy=0.322 ;;
+    OUTPUT) fx=0.915 fy=0.195 ;;
+    *) fail "no position known for the knob $4" ;;
+    esac
     read -r x y <<<"$(window_origin "$1")"
-    awk -v x="$x" -v y="$y" -v w="$2" -v h="$3" 'BEGIN { printf "%d %d\n", x + 0.669 * w, y + 0.322 * h }'
+    awk -v x="$x" -v y="$y" -v w="$2" -v h="$3" -v fx="$fx" -v fy="$fy" 'BEGIN { printf "%d %d\n", x + fx * w, y + fy * h }'
 }
 
 # A knob dragged up with the mouse from x $1, y $2: 100 pixels over a second (knobs turn with
