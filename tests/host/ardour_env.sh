@@ -2,12 +2,15 @@
 # bundle where Ardour finds it: a VST3 bundle indexed the way Ardour's GUI would index it (the Lua
 # session tool only reads that cache), an LV2 bundle on LV2_PATH.
 # Expects: $1 the bundle, $name the test's name; sets: $bundle, $work, $here, $uid; exits 77 when
-# Ardour is not installed and 1 (through fail) when the bundle is refused.
+# Ardour is not installed and 1 (through fail) when the bundle is refused. A test that sourced
+# lv2_host_common.sh first keeps its fail, its work folder and its clean-up on exit.
 
-fail() {
-    echo "$name: $*" >&2
-    exit 1
-}
+if ! declare -F fail >/dev/null; then
+    fail() {
+        echo "$name: $*" >&2
+        exit 1
+    }
+fi
 
 if ! command -v ardour7-lua >/dev/null 2>&1; then
     # scripts/setup installs Ardour: in CI a missing one is a broken setup, not a skip.
@@ -19,8 +22,10 @@ fi
 [[ $# -eq 1 ]] || fail "usage: $0 PATH/TO/Morvane.vst3|Morvane.lv2"
 bundle=$(realpath -e "$1" 2>/dev/null) || fail "no plug-in bundle at $1"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+if [[ -z ${work:-} ]]; then
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+fi
 here=$(dirname "$(realpath "$0")")
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
@@ -55,12 +60,13 @@ else
 fi
 
 # Runs one of our Lua scripts in Ardour's session tool with the session folder, the output folder,
-# the plug-in's id and the scripts' folder. A script reports a failure in out/failure.txt and writes out/done.txt once it
+# the plug-in's id, the scripts' folder and any further arguments given. A script reports a failure in out/failure.txt and writes out/done.txt once it
 # has closed its session; a crash or a stop before that fails too.
 run_lua() {
     local script=$1 seconds=$2
+    shift 2
     local log=$work/ardour.log
-    timeout "$seconds" ardour7-lua "$here/$script" "$work/session" "$work/out" "$uid" "$here" >"$log" 2>&1
+    timeout "$seconds" ardour7-lua "$here/$script" "$work/session" "$work/out" "$uid" "$here" "$@" >"$log" 2>&1
     local status=$?
     if [[ -s $work/out/failure.txt ]]; then
         [[ -s $work/out/problems.txt ]] && cat "$work/out/problems.txt" >&2

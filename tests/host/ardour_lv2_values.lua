@@ -10,41 +10,18 @@
 
 dofile(arg[4] .. "/ardour_common.lua")
 
-local function read_table(path, with_names)
-	local values, names = {}, {}
-	for line in io.lines(path) do
-		local symbol, value, display = line:match("^(%S+)%s+(%S+)%s*(.*)$")
-		if symbol and not symbol:match("^#") then
-			values[symbol] = tonumber(value)
-			if with_names then names[symbol] = display end
-		end
-	end
-	return values, names
-end
-
-local defaults, display = read_table(arg[4] .. "/lv2_defaults.txt", true)
+local defaults, display = read_values(arg[4] .. "/lv2_defaults.txt")
 local symbols = {}
 for symbol, _ in pairs(defaults) do symbols[#symbols + 1] = symbol end
 table.sort(symbols)
 
-local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-if not backend or backend:isnil() then fail("Ardour's dummy audio backend is not available") end
-backend:set_device_name("Silence")
-AudioEngine:set_sample_rate(48000)
-AudioEngine:set_buffer_size(1024)
-if AudioEngine:start(false) ~= 0 then fail("the dummy audio engine did not start") end
+start_dummy_engine("Silence", 48000)
 
--- LV2 controls are ports: Ardour's parameter number n (what get/set_processor_param take) maps to a
--- port index, whose lv2:name is the display name.
+-- The controls by symbol, through the display names Ardour shows.
 local function controls(proc)
-	local plugin = proc:to_insert():plugin(0)
-	local by_name = {}
-	for n = 0, plugin:parameter_count() - 1 do
-		local port = plugin:nth_parameter(n, false)
-		if plugin:parameter_is_input(port) then by_name[plugin:parameter_label(port)] = { n = n, port = port } end
-	end
+	local by_label = input_controls(proc)
 	local result = {}
-	for _, symbol in ipairs(symbols) do result[symbol] = by_name[display[symbol]] end
+	for _, symbol in ipairs(symbols) do result[symbol] = by_label[display[symbol]] end
 	return result
 end
 
@@ -81,17 +58,13 @@ local function set(proc, symbol, value)
 	ARDOUR.LuaAPI.set_processor_param(proc, control.n, value)
 end
 
-if not create_session(session_dir, "lv2", 48000) then fail("could not create a session") end
-local tracks = Session:new_audio_track(1, 2, nil, 1, "Echo", -1, ARDOUR.TrackMode.Normal, true)
-if tracks:size() ~= 1 then fail("could not add an audio track") end
-local proc = ARDOUR.LuaAPI.new_plugin(Session, plugin_id, ARDOUR.PluginType.LV2, "")
-if proc:isnil() then fail("Ardour could not instantiate LV2 plug-in " .. plugin_id) end
-if tracks:front():add_processor_by_index(proc, 0, nil, true) ~= 0 then fail("Ardour refused to insert the plug-in") end
+local session, track = new_echo_session("lv2", 48000)
+local proc = insert_plugin(session, track, "LV2")
 -- The engine runs the plug-in meanwhile, so what is read is what holds after a few cycles.
 sleep(0.5)
 check("fresh instance", proc, defaults)
 
-local expected = read_table(out_dir .. "/preset.txt", false)
+local expected = read_values(out_dir .. "/preset.txt")
 set(proc, "Mix", 55)
 expected.Mix = 55
 local plugin = proc:to_insert():plugin(0)
@@ -109,24 +82,17 @@ end
 sleep(0.5)
 check("after three edits", proc, expected)
 
-Session:save_state("", false, false, false, false, false)
-tracks, proc, plugin, preset = nil, nil, nil, nil
-collectgarbage()
-close_session()
-
-if not load_session(session_dir, "lv2") then fail("could not open the session again") end
-sleep(1.0)
-proc = Session:route_by_name("Echo"):nth_plugin(0)
-if proc:isnil() then fail("the reopened session has no plug-in on the track") end
+save_session()
+session, track, proc, plugin, preset = nil, nil, nil, nil, nil
+proc = reopen("lv2")
 check("after saving and reopening", proc, expected)
 
 local modes = { { "Touch", ARDOUR.AutoState.Touch }, { "Latch", ARDOUR.AutoState.Latch }, { "Write", ARDOUR.AutoState.Write } }
 for _, mode in ipairs(modes) do
 	for _, control in pairs(controls(proc)) do
-		local ac = proc:to_automatable():automation_control(
-			Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, control.port), false)
+		local ac = automation_of(proc, control.port)
 		-- Freeze is not automatable: Ardour has no lane for it.
-		if not ac:isnil() then ac:set_automation_state(mode[2]) end
+		if ac then ac:set_automation_state(mode[2]) end
 	end
 	Session:goto_start(false)
 	Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
@@ -136,11 +102,7 @@ for _, mode in ipairs(modes) do
 	check("lanes in " .. mode[1] .. ", rolled untouched", proc, expected)
 end
 
-Session:save_state("", false, false, false, false, false)
+save_session()
 proc = nil
-collectgarbage()
-close_session()
-
 write_problems()
-io.open(out_dir .. "/done.txt", "w"):close()
-print("LV2-VALUES-DONE " .. #problems .. " problem(s)")
+finish("LV2-VALUES-DONE " .. #problems .. " problem(s)")

@@ -48,32 +48,15 @@ top=""
 find_top() { top=$(xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null | head -n 1); [[ -n $top ]]; }
 wait_for 30 "jalv's window \"Morvane\"" find_top
 
-# The plug-in's window: the largest window under jalv's that another X client made (the plug-in
-# opens its own connection, so its windows' ids come from another resource range). Prints
-# "id width height parent_width parent_height".
-plugin_window() {
-    xwininfo -tree -id "$top" 2>/dev/null | python3 -c '
-import re, subprocess, sys
-top = int(sys.argv[1])
-best = None
-for m in re.finditer(r"(0x[0-9a-f]+) .*?\)\s+(\d+)x(\d+)[+-]", sys.stdin.read()):
-    wid, w, h = int(m.group(1), 16), int(m.group(2)), int(m.group(3))
-    if wid >> 21 != top >> 21 and (best is None or w * h > best[1] * best[2]):
-        best = (wid, w, h)
-if best:
-    info = subprocess.run(["xwininfo", "-children", "-id", hex(best[0])], capture_output=True, text=True).stdout
-    parent = re.search(r"Parent window id: (0x[0-9a-f]+)", info).group(1)
-    size = re.search(r"Width: (\d+)\s+Height: (\d+)", subprocess.run(["xwininfo", "-id", parent],
-        capture_output=True, text=True).stdout.replace("\n  ", " "))
-    print(hex(best[0]), best[1], best[2], size.group(1), size.group(2))' "$top"
-}
+# The plug-in's window inside jalv's (lv2_host_common.sh): "id width height parent_width parent_height".
+plugin_window() { embedded_window "$top"; }
 wait_for 30 "the plug-in's window inside jalv's" eval '[[ -n "$(plugin_window)" ]]'
 read -r plugin width height _ <<<"$(plugin_window)"
 echo "the plug-in's window opens at ${width} x ${height}"
 
 # Where the plug-in's window is on the screen, and screenshots of one of its regions (x y w h as
 # fractions of the window), so the checks hold at any opening size.
-origin() { xwininfo -id "${1:-$plugin}" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'; }
+origin() { window_origin "${1:-$plugin}"; }
 shot() { # file, fx fy fw fh
     local x y
     read -r x y <<<"$(origin)"
@@ -150,23 +133,14 @@ fi
 
 # 3. A knob drag: FEEDBACK, up by 100 pixels, then what jalv holds.
 save_preset before >"$work/before.txt"
-read -r x y <<<"$(origin)"
-fx=$(awk -v x="$x" -v w="$width" 'BEGIN { printf "%d", x + 0.669 * w }')
-fy=$(awk -v y="$y" -v h="$height" 'BEGIN { printf "%d", y + 0.322 * h }')
+read -r fx fy <<<"$(knob_position "$plugin" "$width" "$height" FEEDBACK)"
 # A loaded machine may deliver the drag before the dialog has let the pointer go, or jalv may pass
 # the window's writes on after the preset was taken: up to three drags, each checked.
 changed=""
 for attempt in 1 2 3; do
     wait_for 10 "jalv's Save Preset dialog to close" eval '! xdotool search --onlyvisible --name "^Save Preset$" >/dev/null 2>&1'
     sleep 0.5
-    xdotool mousemove "$fx" "$fy"
-    sleep 0.3
-    xdotool mousedown 1
-    for _ in $(seq 20); do
-        xdotool mousemove_relative -- 0 -5
-        sleep 0.05
-    done
-    xdotool mouseup 1
+    drag_up "$fx" "$fy"
     sleep 1.5
     save_preset "after$attempt" >"$work/after.txt"
     changed=$(awk 'FNR == NR { v[$1] = $2; next } ($1 in v) && v[$1] != $2 { printf "%s %s -> %s\n", $1, v[$1], $2 }' "$work/before.txt" "$work/after.txt")

@@ -55,15 +55,70 @@ spawn() { # log file, command...
     disown "$last_pid"
 }
 
+# Tries a command for up to $1 seconds: true once it succeeds.
+within() { # seconds, command...
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
 # Waits up to $1 seconds for a command to succeed.
 wait_for() { # seconds, what, command...
     local seconds=$1 what=$2
     shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < deadline)) || fail "timed out after $seconds s waiting for $what"
-        sleep 0.1
+    within "$seconds" "$@" || fail "timed out after $seconds s waiting for $what"
+}
+
+# A plug-in's window embedded in a host's top-level window $1: the largest window under it that
+# another X client made (the plug-in opens its own connection, so its windows' ids come from
+# another resource range). Prints "id width height parent_width parent_height".
+embedded_window() { # top-level window id
+    xwininfo -tree -id "$1" 2>/dev/null | python3 -c '
+import re, subprocess, sys
+top = int(sys.argv[1])
+best = None
+for m in re.finditer(r"(0x[0-9a-f]+) .*?\)\s+(\d+)x(\d+)[+-]", sys.stdin.read()):
+    wid, w, h = int(m.group(1), 16), int(m.group(2)), int(m.group(3))
+    if wid >> 21 != top >> 21 and (best is None or w * h > best[1] * best[2]):
+        best = (wid, w, h)
+if best:
+    info = subprocess.run(["xwininfo", "-children", "-id", hex(best[0])], capture_output=True, text=True).stdout
+    parent = re.search(r"Parent window id: (0x[0-9a-f]+)", info).group(1)
+    size = re.search(r"Width: (\d+)\s+Height: (\d+)", subprocess.run(["xwininfo", "-id", parent],
+        capture_output=True, text=True).stdout.replace("\n  ", " "))
+    print(hex(best[0]), best[1], best[2], size.group(1), size.group(2))' "$1"
+}
+
+# Where a window is on the screen: "x y".
+window_origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'; }
+
+# Where a knob is on the screen, in the plug-in's window $1 of $2 x $3: the editor's layout puts
+# each at the same fraction of the window at any size. Prints "x y".
+knob_position() { # window id, width, height, knob (FEEDBACK, OUTPUT)
+    local x y fx fy
+    case $4 in
+    FEEDBACK) fx=0.669 fy=0.322 ;;
+    OUTPUT) fx=0.915 fy=0.195 ;;
+    *) fail "no position known for the knob $4" ;;
+    esac
+    read -r x y <<<"$(window_origin "$1")"
+    awk -v x="$x" -v y="$y" -v w="$2" -v h="$3" -v fx="$fx" -v fy="$fy" 'BEGIN { printf "%d %d\n", x + fx * w, y + fy * h }'
+}
+
+# A knob dragged up with the mouse from x $1, y $2: 100 pixels over a second (knobs turn with
+# vertical drags).
+drag_up() { # x, y
+    xdotool mousemove "$1" "$2"
+    sleep 0.3
+    xdotool mousedown 1
+    for _ in $(seq 20); do
+        xdotool mousemove_relative -- 0 -5
+        sleep 0.05
     done
+    xdotool mouseup 1
 }
 
 # A private dummy JACK server. Synchronous: a slow cycle on a busy machine delays the clock
