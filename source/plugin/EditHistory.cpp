@@ -68,12 +68,23 @@ void EditHistory::parameterGestureChanged (int index, bool starting)
     note (open);
 }
 
-bool EditHistory::continues (const Noted& earlier, const Noted& later) const
+bool EditHistory::continues (const Noted& run, const Noted& later) const
 {
     const auto single = [] (std::uint32_t members) { return members != 0 && (members & (members - 1)) == 0; };
 
-    return ! later.freshStart && single (earlier.members) && earlier.members == later.members
-           && later.startMs - earlier.endMs <= mergeWindowMs;
+    return ! later.freshStart && single (run.members) && run.members == later.members
+           && later.startMs - run.endMs <= mergeWindowMs;
+}
+
+bool EditHistory::extend (Noted& run, const Noted& later)
+{
+    size_t index = 0;
+    while ((later.members >> index) != 1)
+        ++index;
+
+    run.after[index] = later.after[index];
+    run.endMs = later.endMs;
+    return ! fp::equal (run.before[index], run.after[index]);
 }
 
 void EditHistory::note (Noted group)
@@ -93,15 +104,8 @@ void EditHistory::note (Noted group)
 
     if (notedCount > 0 && continues (noted[notedCount - 1], group))
     {
-        auto& last = noted[notedCount - 1];
-        size_t index = 0;
-        while ((group.members >> index) != 1)
-            ++index;
-        last.after[index] = group.after[index];
-        last.endMs = group.endMs;
-
         // Back where the run started: no step, and what follows starts a new one.
-        if (fp::equal (last.before[index], last.after[index]))
+        if (! extend (noted[notedCount - 1], group))
         {
             --notedCount;
             nextStartsFresh = true;
@@ -143,7 +147,7 @@ void EditHistory::collect()
     {
         done.clear();
         undone.clear();
-        lastMergeable = false;
+        lastRun = {};
     }
 
     // Copied out first: recording runs no gestures, but nothing here should depend on that.
@@ -154,44 +158,34 @@ void EditHistory::collect()
         record (noted[i]);
 }
 
-void EditHistory::record (const Noted& group)
+void EditHistory::record (Noted group)
 {
-    Step step;
-    step.what = parameters[(size_t) group.first]->getName (64);
-    step.endMs = group.endMs;
-
-    for (int i = 0; i < numParameters; ++i)
-        if ((group.members & (std::uint32_t (1) << i)) != 0
-            && ! fp::equal (group.before[(size_t) i], group.after[(size_t) i]))
-            step.changes.push_back ({ i, group.before[(size_t) i], group.after[(size_t) i] });
-
-    // A click that moved nothing is no step, whatever else moved meanwhile.
-    if (step.changes.empty())
-        return;
-
-    // Small edits of one control in quick succession are one step.
-    if (lastMergeable && ! group.freshStart && ! done.empty() && step.changes.size() == 1)
+    // A run noted since the history was last used may carry on the one its last step holds; that
+    // step is then built again from the whole run, or goes if the run came back where it started.
+    if (continues (lastRun, group))
     {
-        auto& last = done.back();
+        done.pop_back();
+        undone.clear();
 
-        if (last.changes.size() == 1 && last.changes.front().index == step.changes.front().index
-            && group.startMs - last.endMs <= mergeWindowMs)
+        if (! extend (lastRun, group))
         {
-            last.changes.front().after = step.changes.front().after;
-            last.endMs = step.endMs;
-            undone.clear();
-
-            if (fp::equal (last.changes.front().before, last.changes.front().after))
-            {
-                done.pop_back();
-                lastMergeable = false;
-            }
+            lastRun = {};
             return;
         }
+
+        group = lastRun;
     }
 
+    // note() kept only the parameters that moved, so every group is a step.
+    Step step;
+    step.what = parameters[(size_t) group.first]->getName (64);
+
+    for (int i = 0; i < numParameters; ++i)
+        if ((group.members & (std::uint32_t (1) << i)) != 0)
+            step.changes.push_back ({ i, group.before[(size_t) i], group.after[(size_t) i] });
+
     push (std::move (step));
-    lastMergeable = true;
+    lastRun = group;
 }
 
 void EditHistory::push (Step step)
@@ -247,9 +241,8 @@ void EditHistory::end()
     if (named.changes.empty() && ! contextChanged)
         return;
 
-    named.endMs = clock();
     push (std::move (named));
-    lastMergeable = false;
+    lastRun = {};
 }
 
 bool EditHistory::canUndo()
@@ -310,7 +303,7 @@ void EditHistory::redo()
 void EditHistory::replay (std::deque<Step>& from, std::deque<Step>& to, bool forward)
 {
     collect();
-    lastMergeable = false;
+    lastRun = {};
 
     if (from.empty())
         return;
@@ -350,5 +343,5 @@ void EditHistory::clear()
     collect();
     done.clear();
     undone.clear();
-    lastMergeable = false;
+    lastRun = {};
 }

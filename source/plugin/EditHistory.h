@@ -87,10 +87,10 @@ private:
         std::vector<Change> changes;
         bool named = false;
         std::any contextBefore, contextAfter;
-        double endMs = 0.0;
     };
 
-    // One gesture group as the listener notes it: parameters whose gestures overlapped.
+    // One gesture group as the listener notes it: parameters whose gestures overlapped. A run of
+    // groups that continue each other is one such group too, and it is what builds a step.
     struct Noted
     {
         std::uint32_t members = 0; // bit i: parameter i took part
@@ -110,9 +110,18 @@ private:
 
     void forgetIfAsked();
     void note (Noted group);
-    bool continues (const Noted& earlier, const Noted& later) const;
+
+    // When a change joins the step before instead of starting one: the same single control again,
+    // soon after, and not where a run was cut off (one that came back where it started, or the
+    // oldest dropped from full storage). The same rule whether the run is still noted or already a
+    // step, so gestures group alike however often the history is used in between.
+    bool continues (const Noted& run, const Noted& later) const;
+    // Adds a continuing group to its run; false when that brought the control back where the run
+    // started, so the run is no step.
+    static bool extend (Noted& run, const Noted& later);
+
     void collect();
-    void record (const Noted& group);
+    void record (Noted group);
     void push (Step step);
     void replay (std::deque<Step>& from, std::deque<Step>& to, bool forward);
     static std::vector<int> parametersOf (const std::deque<Step>& steps);
@@ -130,7 +139,7 @@ private:
     bool nextStartsFresh = false;
 
     std::deque<Step> done, undone;
-    bool lastMergeable = false;
+    Noted lastRun; // the run done.back() was built from, while a later group may still join it
     bool replaying = false;
 
     std::atomic<bool> clearAsked { false };

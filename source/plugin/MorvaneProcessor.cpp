@@ -2,10 +2,7 @@
 
 #include "engine/WowThenWidth.h"
 
-#include "presets/PresetLibrary.h"
 #include "state/Parameters.h"
-#include "state/StateDocument.h"
-#include "state/StateReader.h"
 
 // The one include that points up the layers: the framework's convention has the processor create
 // its own editor (createEditor below).
@@ -18,30 +15,6 @@ struct StepContext
     Comparison::Kept comparison;
     PresetInEffect::Identity preset;
 };
-
-const juce::Identifier windowPartType ("WINDOW");
-const juce::Identifier widthProperty ("width");
-const juce::Identifier heightProperty ("height");
-const juce::Identifier drivePartType ("DRIVE");
-const juce::Identifier qualityProperty ("quality");
-const juce::String oversampledText ("oversampled"), asDesignedText ("1x");
-
-// Takes every child of a type out of a document about to be applied; the last one is returned.
-juce::ValueTree takePart (juce::ValueTree& document, const juce::Identifier& type)
-{
-    juce::ValueTree found;
-
-    for (int i = document.getNumChildren(); --i >= 0;)
-        if (document.getChild (i).hasType (type))
-        {
-            if (! found.isValid())
-                found = document.getChild (i);
-
-            document.removeChild (i, nullptr);
-        }
-
-    return found;
-}
 
 void zeroNonFinite (juce::dsp::AudioBlock<float> block) noexcept
 {
@@ -60,7 +33,6 @@ MorvaneProcessor::MorvaneProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      programs (presets::scanFolder (presets::factoryFolder()), wrapperType == wrapperType_VST3),
       tree (*this, nullptr, "Parameters", createParameterLayout()),
       bands { Band (tree, 1), Band (tree, 2), Band (tree, 3) },
       noiseBed (NoiseLibrary::acquire())
@@ -89,7 +61,7 @@ MorvaneProcessor::MorvaneProcessor()
     history.restoreContext = [this] (const std::any& kept) {
         if (const auto* context = std::any_cast<StepContext> (&kept))
         {
-            // The host hears of the program when the undo or redo is over (MorvaneProcessor::undo).
+            // The host hears of the program when the undo or redo is over (HostSide::undo).
             comparison.restore (context->comparison);
             preset.set (context->preset);
         }
@@ -201,14 +173,14 @@ double MorvaneProcessor::displaySampleRate() const noexcept
 
 void MorvaneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    reportValuesIfAsked();
+    hostSide.announceRestoredValues();
     juce::AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
 void MorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    reportValuesIfAsked();
+    hostSide.announceRestoredValues();
 
     if (! (spec.sampleRate > 0.0) || spec.maximumBlockSize == 0)
         return;
@@ -405,213 +377,13 @@ juce::AudioProcessorEditor* MorvaneProcessor::createEditor()
     return new MorvaneProcessorEditor (*this, tree);
 }
 
-int MorvaneProcessor::getNumPrograms()
+void MorvaneProcessor::restoreEditorSize (double savedWidth)
 {
-    return programs.count();
-}
-
-const juce::String MorvaneProcessor::getProgramName (int index)
-{
-    return programs.name (index);
-}
-
-int MorvaneProcessor::getCurrentProgram()
-{
-    const auto identity = preset.get();
-    const auto unchanged =
-        identity.kind == PresetInEffect::Kind::factory && ! PresetInEffect::differs (identity, preset.currentValues());
-
-    return programs.programFor (identity.name, unchanged);
-}
-
-void MorvaneProcessor::setCurrentProgram (int index)
-{
-    const auto file = programs.file (index);
-
-    if (! file.has_value())
-        return;
-
-    const auto name = getProgramName (index);
-    const WholeChange oneAtATime (*this, false);
-
-    // An LV2 host may apply a preset from its own thread: only the message thread keeps history,
-    // and there, as after any restore, the history goes.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (presets::loadPreset (tree, *file))
-            preset.adopt (name, PresetInEffect::Kind::factory);
-
-        history.clear();
-        return;
-    }
-
-    history.begin ("preset " + name);
-
-    if (presets::loadPreset (tree, *file))
-        preset.adopt (name, PresetInEffect::Kind::factory);
-
-    history.end();
-}
-
-bool MorvaneProcessor::choosePreset (const juce::File& file, const juce::String& name, PresetInEffect::Kind kind)
-{
-    const WholeChange oneAtATime (*this, true);
-
-    if (! presets::loadPreset (tree, file))
-        return false;
-
-    preset.adopt (name, kind);
-    return true;
-}
-
-MorvaneProcessor::WholeChange::WholeChange (MorvaneProcessor& owner, bool tellHost)
-    : processor (owner),
-      hold (owner.wholeSettings),
-      tell (tellHost)
-{
-    ++processor.wholeDepth;
-}
-
-MorvaneProcessor::WholeChange::~WholeChange()
-{
-    const auto outermost = --processor.wholeDepth == 0;
-    hold.unlock();
-
-    if (outermost && tell)
-        processor.tellHostProgram();
-}
-
-void MorvaneProcessor::changeWholly (const juce::String& what, const std::function<void()>& change)
-{
-    const WholeChange oneAtATime (*this, true);
-    history.begin (what);
-    change();
-    history.end();
-}
-
-void MorvaneProcessor::undo()
-{
-    const WholeChange oneAtATime (*this, true);
-    history.undo();
-}
-
-void MorvaneProcessor::redo()
-{
-    const WholeChange oneAtATime (*this, true);
-    history.redo();
-}
-
-void MorvaneProcessor::reportAllValuesAfterRestore() noexcept
-{
-    if (wrapperType == wrapperType_VST3)
-        valuesToReport.store (true, std::memory_order_release);
-}
-
-void MorvaneProcessor::reportValuesIfAsked() noexcept
-{
-    // The framework's wrappers pass on, right after this block, each parameter change their listener
-    // heard about (LV2 as patch messages, VST3 as the block's output changes, the latest value of
-    // each parameter winning); telling them about an unchanged value costs what host automation
-    // costs.
-    if (! valuesToReport.exchange (false, std::memory_order_acquire))
-        return;
-
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
-}
-
-void MorvaneProcessor::tellHostProgram()
-{
-    // Only a program in effect is worth telling: a host shows no "none".
-    if (juce::MessageManager::existsAndIsCurrentThread() && getCurrentProgram() >= 0)
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
-}
-
-void MorvaneProcessor::switchComparison()
-{
-    const WholeChange oneAtATime (*this, true);
-    changeWholly (juce::String ("switch to ") + (comparison.active() == 'A' ? "B" : "A"),
-                  [this] { comparison.switchOver(); });
-}
-
-void MorvaneProcessor::copyComparison (char source)
-{
-    changeWholly (juce::String ("copy ") + source + " to " + (source == 'A' ? "B" : "A"),
-                  [this, source] { comparison.copyFrom (source); });
-}
-
-void MorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    auto document = tree.copyState();
-    comparison.writeInto (document);
-
-    // Parts without an "id": a reader that does not know them walks past them.
-    takePart (document, PresetInEffect::partType);
-    takePart (document, windowPartType);
-
-    if (preset.names())
-        document.appendChild (preset.toPart(), nullptr);
-
-    takePart (document, drivePartType);
-    juce::ValueTree drivePart (drivePartType);
-    drivePart.setProperty (qualityProperty,
-                           getDriveQuality() == DriveUnit::Quality::oversampled ? oversampledText : asDesignedText,
-                           nullptr);
-    document.appendChild (drivePart, nullptr);
-
-    juce::ValueTree window (windowPartType);
-    window.setProperty (widthProperty, editorWidth.load(), nullptr);
-    window.setProperty (heightProperty, editorHeight.load(), nullptr);
-    document.appendChild (window, nullptr);
-
-    juce::MemoryOutputStream stream (destData, false);
-    document.writeToStream (stream);
-}
-
-void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (sizeInBytes <= 0)
-        return;
-
-    auto document = state::readTree (data, (size_t) sizeInBytes);
-
-    if (! document.isValid())
-        return;
-
-    const WholeChange oneAtATime (*this, false);
-
-    comparison.takeFrom (document);
-    const auto presetPart = takePart (document, PresetInEffect::partType);
-    const auto window = takePart (document, windowPartType);
-    const auto drivePart = takePart (document, drivePartType);
-    state::applyDocument (tree, document);
-
-    // The drive's form belongs to the project, not to a sound: presets carry no such part. A
-    // project saved before the form could be chosen was made with the curves as designed.
-    setDriveQuality (drivePart.getProperty (qualityProperty).toString() == oversampledText
-                         ? DriveUnit::Quality::oversampled
-                         : DriveUnit::Quality::asDesigned);
-
-    // A project saved before the name was kept names no preset.
-    preset.fromPart (presetPart);
-
-    if (const auto width = window.getProperty (widthProperty); width.isInt() || width.isInt64() || width.isDouble())
-    {
-        // Read as a double and limited before it becomes an int: the number may be anything.
-        using Editor = MorvaneProcessorEditor;
-        const auto asked = (double) width;
-        const auto limited = std::isfinite (asked)
-                                 ? juce::jlimit ((double) Editor::minWidth, (double) Editor::maxWidth, asked)
-                                 : (double) Editor::defaultWidth;
-        editorWidth = juce::roundToInt (limited);
-        editorHeight = juce::roundToInt (limited / 1.5);
-    }
-
-    history.clear();
-
-    // The VST3 wrapper tells the host nothing while it restores, and may still hold values from
-    // before, which it would hand the host after the restore: a program a host applied just before
-    // restoring a project (Ardour does) would then come back as the host's idea of the settings,
-    // and from the host into the plug-in. The restored values, announced once more, replace them.
-    reportAllValuesAfterRestore();
+    // Limited as a double before it becomes an int.
+    using Editor = MorvaneProcessorEditor;
+    const auto limited = std::isfinite (savedWidth)
+                             ? juce::jlimit ((double) Editor::minWidth, (double) Editor::maxWidth, savedWidth)
+                             : (double) Editor::defaultWidth;
+    editorWidth = juce::roundToInt (limited);
+    editorHeight = juce::roundToInt (limited / 1.5);
 }

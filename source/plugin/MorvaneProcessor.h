@@ -14,7 +14,7 @@
 #include "plugin/Comparison.h"
 #include "plugin/DisplaySource.h"
 #include "plugin/EditHistory.h"
-#include "plugin/HostPrograms.h"
+#include "plugin/HostSide.h"
 #include "plugin/PeakBand.h"
 #include "plugin/PresetInEffect.h"
 #include "state/ParameterIds.h"
@@ -22,7 +22,6 @@
 #include <array>
 #include <atomic>
 #include <functional>
-#include <mutex>
 
 // The object the host talks to: identity, buses, the parameter tree, the block loop and the order
 // of the signal chain. Everything on the audio path is a plain member, prepared in prepareToPlay.
@@ -58,24 +57,15 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    // The factory presets are the host's programs, named as the PRESETS menu names them, so a
-    // host's own preset list (VST3 program list, LV2 presets) offers them; choosing one applies it
-    // as the window does. HostPrograms says what else a host sees and when a request is not
-    // applied.
-    //
-    // The current program is the factory preset in effect, unchanged; while the settings are no
-    // program (a fresh instance, an edited preset, a user preset) it is the custom entry for VST3
-    // hosts, -1 for the others. A host that applies a program only when it differs from the
-    // current one (the VST3 wrapper does) then still applies a program that was chosen before and
-    // edited since. Safe to call from any thread.
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
+    // The host's programs (the factory presets) and the saved state: HostSide says what they are.
+    int getNumPrograms() override { return hostSide.numPrograms(); }
+    int getCurrentProgram() override { return hostSide.currentProgram(); }
+    void setCurrentProgram (int index) override { hostSide.applyProgram (index); }
+    const juce::String getProgramName (int index) override { return hostSide.programName (index); }
     void changeProgramName (int, const juce::String&) override {}
 
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
+    void getStateInformation (juce::MemoryBlock& destData) override { hostSide.save (destData); }
+    void setStateInformation (const void* data, int sizeInBytes) override { hostSide.restore (data, sizeInBytes); }
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -95,22 +85,21 @@ public:
     void setDriveQuality (DriveUnit::Quality quality);
     DriveUnit::Quality getDriveQuality() const noexcept;
 
-    // The window's whole changes of the settings: A/B, the preset chosen in the browser, undo and
-    // redo. Each one is one undoable step, taken whole against a host restoring or applying a
-    // program on a thread of its own (the later one wins, nothing is left half of each), and the
-    // host hears of a program in effect only after it, with nothing of ours held. Message thread.
-    void switchComparison();
-    void copyComparison (char source);
-    void undo();
-    void redo();
-
-    // Runs `change` (which may call choosePreset) as one step named `what`.
-    void changeWholly (const juce::String& what, const std::function<void()>& change);
-
-    // Applies a preset file as a user chooses one (keeping Mix), names it as the preset in effect,
-    // and tells the host when it is one of its programs. False (nothing changed) when it does not
-    // load. Message thread.
-    bool choosePreset (const juce::File& file, const juce::String& name, PresetInEffect::Kind kind);
+    // The window's whole changes of the settings (A/B, presets, undo), each one step taken whole
+    // against a host restoring or applying a program on a thread of its own: HostSide says how.
+    // Message thread.
+    void switchComparison() { hostSide.switchComparison(); }
+    void copyComparison (char source) { hostSide.copyComparison (source); }
+    void undo() { hostSide.undo(); }
+    void redo() { hostSide.redo(); }
+    void changeWholly (const juce::String& what, const std::function<void()>& change)
+    {
+        hostSide.changeWholly (what, change);
+    }
+    bool choosePreset (const juce::File& file, const juce::String& name, PresetInEffect::Kind kind)
+    {
+        return hostSide.choosePreset (file, name, kind);
+    }
 
     // What the delay display reads: the peak history and the target delay.
     const DelayLoop& getDelayLoop() const noexcept { return delayLoop; }
@@ -145,6 +134,10 @@ public:
     std::atomic<int> editorWidth { 900 };
     std::atomic<int> editorHeight { 600 };
 
+    // Sets the window's size from a saved width, which may be any number: limited to the widths
+    // the window takes, the height following.
+    void restoreEditorSize (double savedWidth);
+
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void processChunk (juce::AudioBuffer<float>& piece);
@@ -152,38 +145,9 @@ private:
     void runPeakBands (juce::dsp::AudioBlock<float> wet, int numSamples) noexcept;
     float raw (int index) const noexcept { return rawValues[(size_t) index]->load (std::memory_order_relaxed); }
 
-    void tellHostProgram();
     void restartEngine();
 
-    // After a restore, the next block announces every value again to VST3 hosts
-    // (setStateInformation says why).
-    void reportAllValuesAfterRestore() noexcept;
-    void reportValuesIfAsked() noexcept;
-
-    HostPrograms programs;
-    std::atomic<bool> valuesToReport { false };
-
-    // A host may restore a state and apply a program from different threads of its own, and the
-    // window changes the whole setting on the message thread: one whole change of the settings at
-    // a time, the later one winning. Never taken on the audio thread.
-    std::recursive_mutex wholeSettings;
-    int wholeDepth = 0; // guarded by wholeSettings
-
-    // Holds wholeSettings for one whole change; the outermost one on the message thread, once it
-    // has let go, tells the host which program is in effect (when `tellHost`). A host that calls us
-    // from one thread while holding a lock of its own that its message-thread callbacks take
-    // would otherwise deadlock against us.
-    class WholeChange
-    {
-    public:
-        WholeChange (MorvaneProcessor& owner, bool tellHost);
-        ~WholeChange();
-
-    private:
-        MorvaneProcessor& processor;
-        std::unique_lock<std::recursive_mutex> hold;
-        bool tell;
-    };
+    HostSide hostSide { *this };
 
     std::atomic<bool> startCleanAtPrepare { false }; // set by releaseResources
 

@@ -1,8 +1,11 @@
 #include "StandaloneWindow.h"
+#include "AudioNotice.h"
 #include "AudioSettings.h"
 
 #include "editor/Dialogs.h"
 #include "editor/MorvaneProcessorEditor.h"
+
+#include <optional>
 
 namespace
 {
@@ -30,198 +33,60 @@ void showAudioSettings (juce::StandalonePluginHolder& holder)
 } // namespace
 
 //==============================================================================
-// The plug-in window with the notice above it. The window follows the plug-in window's size (the
-// plug-in window decides it, within its limits), the notice adding its height while it shows.
-class StandaloneWindow::Content final : public juce::Component,
-                                        private juce::ComponentListener,
-                                        private juce::Value::Listener
+// The plug-in window with the notice above it, which the window keeps round the plug-in window.
+class StandaloneWindow::Content final : public juce::Component
 {
 public:
-    Content (juce::StandalonePluginHolder& h, AudioWatch& w) : holder (h), watch (w)
+    Content (juce::StandalonePluginHolder& h, AudioWatch& watch)
+        : holder (h),
+          notice (h, watch, [&h] { showAudioSettings (h); })
     {
         auto& processor = *holder.processor;
         editor.reset (processor.hasEditor() ? processor.createEditorIfNeeded()
                                             : new juce::GenericAudioProcessorEditor (processor));
-
-        notice.text.setColour (juce::Label::textColourId, juce::Colour (0xff191a1a));
-        notice.text.setJustificationType (juce::Justification::centredLeft);
-        notice.text.setMinimumHorizontalScale (0.6f);
-        notice.settings.setTitle ("Audio settings");
-        notice.settings.onClick = [this] { showAudioSettings (holder); };
-        notice.setTitle ("Audio notice");
         addChildComponent (notice);
 
         if (editor != nullptr)
-        {
             addAndMakeVisible (*editor);
-            editor->addComponentListener (this);
-        }
 
-        inputMuted.referTo (holder.getMuteInputValue());
-        inputMuted.addListener (this);
-        watch.onNoticeChanged = [this] { showNotice(); };
-        showNotice();
-        fitToEditor();
+        fit.emplace (*this, editor.get(), notice, AudioNotice::defaultHeight);
+        notice.follow ([this] {
+            if (fit.has_value())
+                fit->fit();
+        });
+        fit->fit();
     }
 
     ~Content() override
     {
-        watch.onNoticeChanged = nullptr;
-        inputMuted.removeListener (this);
+        fit.reset();
 
         if (editor != nullptr)
         {
-            editor->removeComponentListener (this);
             holder.processor->editorBeingDeleted (editor.get());
             editor = nullptr;
         }
     }
 
     juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
-
-    int noticeShown() const noexcept { return notice.isVisible() ? scaled (noticeHeight) : 0; }
-
-    // The window around the plug-in window grows with it: the notice and the title bar are sized
-    // for the plug-in window's default size and scale with its width from there (never below, where
-    // they would no longer be readable).
-    float scale() const noexcept
-    {
-        auto* ours = dynamic_cast<MorvaneProcessorEditor*> (editor.get());
-        return ours != nullptr
-                   ? juce::jlimit (1.0f, 2.0f, (float) ours->getWidth() / (float) MorvaneProcessorEditor::defaultWidth)
-                   : 1.0f;
-    }
-
-    int scaled (int pixels) const noexcept { return juce::roundToInt ((float) pixels * scale()); }
-
-    juce::Button& noticeSettings() noexcept { return notice.settings; }
+    EditorFit& sizing() { return *fit; }
+    juce::Button& noticeSettings() noexcept { return notice.settingsButton(); }
 
     void resized() override
     {
+        if (! fit.has_value())
+            return;
+
         auto area = getLocalBounds();
-        notice.setBounds (area.removeFromTop (noticeShown()));
-
-        if (editor == nullptr)
-            return;
-
-        // The window was resized around the plug-in window: it takes the nearest size it allows,
-        // which comes back here as its own resize (fitToEditor). A size below the plug-in window's
-        // smallest is none a user chose: a native window's first size, before the window manager
-        // has placed it (JUCE 8 makes one of 128 x 128); the plug-in window keeps its size then.
-        const auto* limits = editor->getConstrainer();
-        const auto tooSmall =
-            limits != nullptr
-            && (area.getWidth() < limits->getMinimumWidth() || area.getHeight() < limits->getMinimumHeight());
-
-        if (fitting || tooSmall)
-            editor->setTopLeftPosition (area.getPosition());
-        else
-            editor->setBoundsConstrained (area);
-
-        // Whatever size the window was given, it comes back round the plug-in window. The window
-        // manager's answer to an earlier request may arrive after a later one (a drag under JUCE 8),
-        // so this may take a second try; a window manager that insists is left its way.
-        if (fitting || (area.getWidth() == editor->getWidth() && area.getHeight() == editor->getHeight()))
-            refits = 0;
-        else if (refits++ < 3)
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Content> (this)] {
-                if (safe != nullptr)
-                    safe->fitToEditor();
-            });
-    }
-
-private:
-    struct Notice final : juce::Component
-    {
-        Notice()
-        {
-            addAndMakeVisible (text);
-            addAndMakeVisible (settings);
-        }
-
-        void paint (juce::Graphics& g) override
-        {
-            g.fillAll (juce::Colour (0xffeca019));
-            g.setColour (juce::Colour (0xff191a1a));
-            g.fillRect (getLocalBounds().removeFromBottom (1));
-        }
-
-        // Two lines fit when the window is narrow.
-        void resized() override
-        {
-            const auto scale = (float) getHeight() / (float) noticeHeight;
-            text.setFont (text.getFont().withHeight (12.0f * scale));
-            auto area = getLocalBounds().reduced (juce::roundToInt (6 * scale), juce::roundToInt (2 * scale));
-            settings.setBounds (area.removeFromRight (juce::roundToInt (80 * scale)).reduced (0, 1));
-            area.removeFromRight (juce::roundToInt (6 * scale));
-            text.setBounds (area);
-        }
-
-        juce::Label text;
-        juce::TextButton settings { "Settings" + ellipsis };
-    };
-
-    // What the notice says: the audio's state first, then the framework's guard on the inputs.
-    void showNotice()
-    {
-        auto message = watch.notice();
-        if (message.isEmpty() && holder.getProcessorHasPotentialFeedbackLoop() && (bool) inputMuted.getValue())
-            message = "The inputs are muted, against feedback from the loudspeakers: unmute them in the settings.";
-
-        const auto changed = message != notice.text.getText() || message.isNotEmpty() != notice.isVisible();
-        notice.text.setText (message, juce::dontSendNotification);
-        notice.setVisible (message.isNotEmpty());
-
-        if (changed && message.isNotEmpty())
-            juce::AccessibilityHandler::postAnnouncement (message,
-                                                          juce::AccessibilityHandler::AnnouncementPriority::high);
-        if (changed)
-            fitToEditor();
-    }
-
-    void valueChanged (juce::Value&) override { showNotice(); }
-
-    void componentMovedOrResized (juce::Component&, bool, bool resized) override
-    {
-        if (resized)
-            fitToEditor();
-    }
-
-    void fitToEditor()
-    {
-        if (editor == nullptr)
-            return;
-
-        const juce::ScopedValueSetter<bool> guard (fitting, true);
-        if (auto* window = findParentComponentOfClass<juce::DocumentWindow>();
-            window != nullptr && window->getTitleBarHeight() != scaled (titleBarHeight))
-            window->setTitleBarHeight (scaled (titleBarHeight));
-        setSize (editor->getWidth(), editor->getHeight() + noticeShown());
-        resized();
-
-        fitToScreen();
-    }
-
-public:
-    // The plug-in window's limits follow the room the screen leaves it below the title bar and
-    // the notice.
-    void fitToScreen()
-    {
-        auto* ours = dynamic_cast<MorvaneProcessorEditor*> (editor.get());
-        auto* window = findParentComponentOfClass<juce::DocumentWindow>();
-        if (ours != nullptr && window != nullptr)
-            ours->fitToScreen (
-                window->getContentComponentBorder().addedTo (juce::BorderSize<int> (noticeShown(), 0, 0, 0)));
+        notice.setBounds (area.removeFromTop (fit->stripShown()));
+        fit->place (area);
     }
 
 private:
     juce::StandalonePluginHolder& holder;
-    AudioWatch& watch;
-    Notice notice;
+    AudioNotice notice;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::Value inputMuted;
-    bool fitting = false;
-    int refits = 0;
+    std::optional<EditorFit> fit;
 };
 
 //==============================================================================
@@ -231,7 +96,9 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::Colour back
       holder (h),
       watch (h.deviceManager, h.getNumInputChannels(), h.getNumOutputChannels())
 {
-    sizeRule.owner = this;
+    sizeRule.currentFit = [this]() -> const EditorFit* {
+        return content() != nullptr ? &content()->sizing() : nullptr;
+    };
     setConstrainer (&sizeRule);
     setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
 
@@ -242,26 +109,7 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::Colour back
 
     makeContent();
 
-    // Where it was last time, kept on a screen; centred on the main screen the first time.
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    auto bounds = getBounds();
-    if (const auto* primary = displays.getPrimaryDisplay())
-        bounds.setCentre (primary->userArea.getCentre());
-
-    if (auto* settings = holder.settings.get())
-    {
-        constexpr int unset = -100;
-        const auto x = settings->getIntValue ("windowX", unset), y = settings->getIntValue ("windowY", unset);
-        if (x != unset && y != unset)
-            if (const auto* display = displays.getDisplayForRect (bounds.withPosition (x, y)))
-            {
-                const auto area = display->userArea;
-                bounds.setPosition (
-                    juce::jlimit (area.getX(), std::max (area.getX(), area.getRight() - bounds.getWidth()), x),
-                    juce::jlimit (area.getY(), std::max (area.getY(), area.getBottom() - bounds.getHeight()), y));
-            }
-    }
-    setBounds (bounds);
+    setBounds (startingBounds (getBounds(), holder.settings.get()));
 
     if (auto* editor = content() != nullptr ? content()->getEditor() : nullptr)
         setResizable (editor->isResizable(), false);
@@ -270,13 +118,8 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::Colour back
 StandaloneWindow::~StandaloneWindow()
 {
     // What the rule reads of the window goes from here on; the framework's rule alone is left.
-    sizeRule.owner = nullptr;
-
-    if (auto* settings = holder.settings.get())
-    {
-        settings->setValue ("windowX", getX());
-        settings->setValue ("windowY", getY());
-    }
+    sizeRule.currentFit = nullptr;
+    rememberPlace (*this, holder.settings.get());
 
     holder.stopPlaying();
     clearContentComponent();
@@ -291,7 +134,7 @@ void StandaloneWindow::makeContent()
 {
     auto* made = new Content (holder, watch);
     setContentOwned (made, true);
-    made->fitToScreen();
+    made->sizing().fitToScreen();
 
     // A keyboard user reaches the audio settings (and unmutes the inputs) through these.
     if (auto* editor = dynamic_cast<MorvaneProcessorEditor*> (made->getEditor()))
@@ -310,7 +153,7 @@ void StandaloneWindow::closeButtonPressed()
 void StandaloneWindow::resized()
 {
     juce::DocumentWindow::resized();
-    const auto scale = (float) getTitleBarHeight() / (float) titleBarHeight;
+    const auto scale = (float) getTitleBarHeight() / (float) EditorFit::titleBarHeight;
     optionsButton.setBounds (juce::roundToInt (8 * scale), juce::roundToInt (6 * scale), juce::roundToInt (60 * scale),
                              getTitleBarHeight() - juce::roundToInt (8 * scale));
 }
@@ -398,39 +241,4 @@ void StandaloneWindow::resetToDefaultState()
     holder.createPlugin();
     makeContent();
     holder.startPlaying();
-}
-
-//==============================================================================
-void StandaloneWindowConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
-                                               const juce::Rectangle<int>& limits, bool top, bool left, bool bottom,
-                                               bool right)
-{
-    auto* content = owner != nullptr ? owner->content() : nullptr;
-    auto* editor = content != nullptr ? content->getEditor() : nullptr;
-    auto* inner = editor != nullptr ? editor->getConstrainer() : nullptr;
-
-    if (inner == nullptr)
-        return juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, top, left, bottom, right);
-
-    // The plug-in window's own rule decides, on the window less its title bar, frame and notice.
-    auto border = owner->getContentComponentBorder().addedTo (juce::BorderSize<int> (content->noticeShown(), 0, 0, 0));
-    if (auto* peer = owner->getPeer())
-        if (const auto frame = peer->getFrameSizeIfPresent())
-            border = border.addedTo (*frame);
-
-    const auto requested = bounds;
-    border.subtractFrom (bounds);
-    inner->checkBounds (bounds, border.subtractedFrom (previous), limits, top, left, bottom, right);
-    border.addTo (bounds);
-    bounds = bounds.withPosition (requested.getPosition());
-
-    // The edge not dragged stays where it was.
-    if (top && ! bottom)
-        bounds = bounds.withBottomY (previous.getBottom());
-    if (! top && bottom)
-        bounds = bounds.withY (previous.getY());
-    if (left && ! right)
-        bounds = bounds.withRightX (previous.getRight());
-    if (! left && right)
-        bounds = bounds.withX (previous.getX());
 }

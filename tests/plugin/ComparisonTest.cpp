@@ -315,50 +315,59 @@ TEST_F (UndoHistory, UndoKeepsWhatTheHostChangedAndTouchesOnlyTheUsersLanes)
 
 // What makes a step: a click that moves nothing is none even while automation moves something; a
 // burst of small edits of one control (wheel notches, arrow keys) is one; edits apart in time or of
-// different controls are separate.
+// different controls are separate. A menu opened in the middle of a burst (its undo item names the
+// next step) takes the burst in pieces, some already a step when the next comes: it groups the same.
 TEST_F (UndoHistory, StepsAreWhatTheUserDidNotWhatHappenedMeanwhile)
 {
-    MorvaneProcessor processor;
-    auto& history = processor.getHistory();
-    double now = 0.0;
-    history.clock = [&now] { return now; };
-
-    // A click on Delay while automation moves Mix during it.
-    auto* delay = processor.getTree().getParameter ("Delay");
-    delay->beginChangeGesture();
-    setPlain (processor, "Mix", 70.0f);
-    delay->endChangeGesture();
-    EXPECT_FALSE (history.canUndo());
-
-    // Five notches of the wheel on Feedback, 100 ms apart: one step back to the start.
-    for (int notch = 1; notch <= 5; ++notch)
+    for (const bool lookEachTime : { false, true })
     {
-        now += 100.0;
-        windowEdit (processor, "Feedback", 35.0f + (float) notch);
+        SCOPED_TRACE (lookEachTime ? "looked at after every edit" : "looked at only to undo");
+        MorvaneProcessor processor;
+        auto& history = processor.getHistory();
+        double now = 0.0;
+        history.clock = [&now] { return now; };
+        const auto edit = [&] (double afterMs, const char* id, float plain) {
+            now += afterMs;
+            windowEdit (processor, id, plain);
+            if (lookEachTime)
+                history.canUndo();
+        };
+
+        // A click on Delay while automation moves Mix during it.
+        auto* delay = processor.getTree().getParameter ("Delay");
+        delay->beginChangeGesture();
+        setPlain (processor, "Mix", 70.0f);
+        delay->endChangeGesture();
+        EXPECT_FALSE (history.canUndo());
+
+        // Five notches of the wheel on Feedback, 100 ms apart: one step back to the start.
+        for (int notch = 1; notch <= 5; ++notch)
+            edit (100.0, "Feedback", 35.0f + (float) notch);
+        edit (5000.0, "Feedback", 60.0f); // later: a step of its own
+        edit (100.0, "Pong", 20.0f);      // another control: a step of its own
+
+        history.undo();
+        EXPECT_FLOAT_EQ (value (processor, "Pong"), 0.0f);
+        history.undo();
+        EXPECT_FLOAT_EQ (value (processor, "Feedback"), 40.0f);
+        history.undo();
+        EXPECT_FLOAT_EQ (value (processor, "Feedback"), 35.0f);
+        EXPECT_FALSE (history.canUndo());
+        EXPECT_FLOAT_EQ (value (processor, "Mix"), 70.0f);
+
+        // Up and back down within the burst changes nothing: no step; what follows starts one.
+        history.redo();
+        history.redo();
+        history.redo();
+        edit (5000.0, "Wow", 10.0f);
+        edit (100.0, "Wow", 0.0f);
+        EXPECT_EQ (history.undoName(), "PONG");
+        edit (100.0, "Wow", 5.0f);
+        edit (100.0, "Wow", 8.0f);
+        history.undo();
+        EXPECT_FLOAT_EQ (value (processor, "Wow"), 0.0f);
+        EXPECT_EQ (history.undoName(), "PONG");
     }
-    now += 5000.0;
-    windowEdit (processor, "Feedback", 60.0f); // later: a step of its own
-    now += 100.0;
-    windowEdit (processor, "Pong", 20.0f); // another control: a step of its own
-
-    history.undo();
-    EXPECT_FLOAT_EQ (value (processor, "Pong"), 0.0f);
-    history.undo();
-    EXPECT_FLOAT_EQ (value (processor, "Feedback"), 40.0f);
-    history.undo();
-    EXPECT_FLOAT_EQ (value (processor, "Feedback"), 35.0f);
-    EXPECT_FALSE (history.canUndo());
-    EXPECT_FLOAT_EQ (value (processor, "Mix"), 70.0f);
-
-    // Up and back down within the burst changes nothing: no step.
-    history.redo();
-    history.redo();
-    history.redo();
-    now += 5000.0;
-    windowEdit (processor, "Wow", 10.0f);
-    now += 100.0;
-    windowEdit (processor, "Wow", 0.0f);
-    EXPECT_EQ (history.undoName(), "PONG");
 }
 
 // Steps form only when the history is next used, and until then any number of gestures may come (a
