@@ -1,11 +1,14 @@
 #include "plugin/MorvaneProcessor.h"
 
+#include "engine/SamplePair.h"
 #include "engine/WowThenWidth.h"
 
 #include "presets/PresetLibrary.h"
 #include "state/Parameters.h"
 #include "state/StateDocument.h"
 #include "state/StateReader.h"
+
+#include <limits>
 
 // The one include that points up the layers: the framework's convention has the processor create
 // its own editor (createEditor below).
@@ -48,8 +51,22 @@ void zeroNonFinite (juce::dsp::AudioBlock<float> block) noexcept
     for (size_t c = 0; c < block.getNumChannels(); ++c)
     {
         auto* samples = block.getChannelPointer (c);
+        size_t i = 0;
 
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
+#if MORVANE_SAMPLE_PAIR_SSE2
+        // Four at a time without a branch: a sample keeps its bits where its magnitude is at most
+        // the largest float (which no NaN or infinity is) and becomes +0 elsewhere.
+        const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+
+        for (; i + 4 <= block.getNumSamples(); i += 4)
+        {
+            const __m128 x = _mm_loadu_ps (samples + i);
+            _mm_storeu_ps (samples + i, _mm_and_ps (x, _mm_cmple_ps (_mm_and_ps (x, magnitudeBits), largest)));
+        }
+#endif
+
+        for (; i < block.getNumSamples(); ++i)
             if (! std::isfinite (samples[i]))
                 samples[i] = 0.0f;
     }
