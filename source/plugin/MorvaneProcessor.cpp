@@ -1,5 +1,6 @@
 #include "plugin/MorvaneProcessor.h"
 
+#include "engine/ExactCompare.h"
 #include "engine/SamplePair.h"
 #include "engine/WowThenWidth.h"
 
@@ -169,6 +170,7 @@ void MorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     mainMixer.prepare (spec);
     mainMixer.setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
     mainMixer.reset();
+    mixShown = outputDbShown = std::numeric_limits<float>::quiet_NaN();
 
     drive.prepare (spec);
     driveDc.prepare (sampleRate);
@@ -253,7 +255,11 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
     const auto n = piece.getNumSamples();
 
     const bool off = raw (paramId::onIndex) < 0.5f;
-    mainMixer.setWetMixProportion (raw (paramId::mixIndex) / 100.0f);
+    if (const auto mix = raw (paramId::mixIndex) / 100.0f; ! fp::sameBits (mix, mixShown))
+    {
+        mixShown = mix;
+        mainMixer.setWetMixProportion (mix);
+    }
 
     if (const auto type = (int) raw (paramId::driveTypeIndex); type != drive.requestedType())
         drive.requestType (type < 5 ? type : 0);
@@ -302,7 +308,13 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
 
         DelayLoop::Settings settings;
         settings.delayMs = raw (paramId::delayIndex);
-        settings.delayNormalised = delayParameter->convertTo0to1 (settings.delayMs);
+        if (! fp::sameBits (settings.delayMs, delayMsShown))
+        {
+            delayMsShown = settings.delayMs;
+            delayNormalisedShown = delayParameter->convertTo0to1 (settings.delayMs);
+        }
+
+        settings.delayNormalised = delayNormalisedShown;
         settings.sync = raw (paramId::syncIndex) >= 0.5f;
         settings.feedbackPercent = raw (paramId::feedbackIndex);
         settings.freeze = raw (paramId::freezeIndex) >= 0.5f;
@@ -331,7 +343,12 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
 
     if (outputStage.beginBlock (work, ! off))
     {
-        outputGain.setGainDecibels (raw (paramId::outputIndex));
+        if (const auto db = raw (paramId::outputIndex); ! fp::sameBits (db, outputDbShown))
+        {
+            outputDbShown = db;
+            outputGain.setGainDecibels (db);
+        }
+
         outputGain.process (juce::dsp::ProcessContextReplacing<float> (work));
         outputStage.endBlock (work);
     }
