@@ -18,6 +18,17 @@ T clampOrLowest (T value, T lowest, T highest) noexcept
 }
 } // namespace
 
+// std::max (a, b) without a branch: b where b > a, else a, NaN and signed zeros included, which
+// is what one SSE max instruction gives with b first.
+static forcedinline float larger (float a, float b) noexcept
+{
+#if MORVANE_SAMPLE_PAIR_SSE2
+    return _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (b), _mm_set_ss (a)));
+#else
+    return std::max (a, b);
+#endif
+}
+
 // The four neighbours and the fraction of a read delaySamples behind the write position.
 forcedinline DelayLoop::TapPosition DelayLoop::tapPosition (double delaySamples) const noexcept
 {
@@ -277,8 +288,16 @@ forcedinline void DelayLoop::writeMono (float* frame, SamplePair y, SamplePair t
 // The history shows what circulates: the largest magnitude written per point.
 forcedinline void DelayLoop::gatherPeaks (const float* frame, bool stereo, Running& running) noexcept
 {
-    running.peakL = std::max (running.peakL, std::abs (frame[0]));
-    running.peakR = stereo ? std::max (running.peakR, std::abs (frame[1])) : running.peakL;
+    if (stereo)
+    {
+        running.peakL = larger (running.peakL, std::abs (frame[0]));
+        running.peakR = larger (running.peakR, std::abs (frame[1]));
+    }
+    else
+    {
+        running.peakL = larger (running.peakL, std::abs (frame[0]));
+        running.peakR = running.peakL;
+    }
 
     if (++samplesInPoint >= samplesPerHistoryPoint)
     {
