@@ -147,8 +147,7 @@ void registerProcessingBenchmarks()
         registerBlocks ("EveryStage/white" + suffix, everyStage (0.0f), blockSize);
         registerBlocks ("EveryStage/recorded" + suffix, everyStage (1.0f), blockSize);
         // The drive's form as designed, which projects saved before the oversampled one run.
-        registerBlocks ("EveryStage/white1x" + suffix, everyStage (0.0f), blockSize, 2,
-                        DriveUnit::Quality::asDesigned);
+        registerBlocks ("EveryStage/white1x" + suffix, everyStage (0.0f), blockSize, 2, DriveUnit::Quality::asDesigned);
     }
 
     // (c): each stage engaged alone on top of the defaults, so its own cost is the difference.

@@ -150,8 +150,7 @@ public:
                 juce::File (MORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName(), {},
                 block);
 
-        return load ("LV2", MORVANE_LV2_URI, juce::File (options.bundle).getParentDirectory().getFullPathName(),
-                     block);
+        return load ("LV2", MORVANE_LV2_URI, juce::File (options.bundle).getParentDirectory().getFullPathName(), block);
     }
 
     // The drive's form is not a parameter but part of the project's state, which the LV2 bundle

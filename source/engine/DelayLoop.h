@@ -80,10 +80,10 @@ private:
     // move, so a block whose smoothers have settled computes it once instead of every sample.
     struct Mix
     {
-        float p;                        // the input's ping-pong share
-        SamplePair direct, crossed;     // the repeats' gains into the line, straight and crossed
-        SamplePair pong, hold;          // the frozen rewrite's crossing and blend
-        SamplePair gain, sideScale;     // the image lift
+        float p;                    // the input's ping-pong share
+        SamplePair direct, crossed; // the repeats' gains into the line, straight and crossed
+        SamplePair pong, hold;      // the frozen rewrite's crossing and blend
+        SamplePair gain, sideScale; // the image lift
     };
 
     static Mix mixFor (Running& running) noexcept;

@@ -68,8 +68,9 @@ TEST (DcGuard, StereoGivesEachChannelWhatItGetsAlone)
         int blocks;
         bool driving;
         float offsetL, offsetR;
-    } phases[] = { { 40, true, 0.2f, -0.05f }, { 300, false, 0.0f, 0.0f }, { 8, true, 0.0f, 1.0e-8f },
-                   { 200, false, 0.0f, 0.0f } };
+    } phases[] = {
+        { 40, true, 0.2f, -0.05f }, { 300, false, 0.0f, 0.0f }, { 8, true, 0.0f, 1.0e-8f }, { 200, false, 0.0f, 0.0f }
+    };
 
     for (const auto& phase : phases)
         for (int b = 0; b < phase.blocks; ++b)
