@@ -38,7 +38,8 @@ Settings everyStage (float noiseType)
 class Session
 {
 public:
-    Session (const Settings& settings, int blockSize, int channels, double rate = sampleRate)
+    Session (const Settings& settings, int blockSize, int channels, double rate = sampleRate,
+             DriveUnit::Quality drive = DriveUnit::Quality::oversampled)
         : block (blockSize),
           input (channels, ringLength),
           work (channels, blockSize)
@@ -47,6 +48,7 @@ public:
         layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
         layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
         processor.setBusesLayout (layout);
+        processor.setDriveQuality (drive);
 
         for (const auto& [id, plain] : settings)
         {
@@ -92,9 +94,10 @@ private:
     int readPosition = 0;
 };
 
-void runBlocks (benchmark::State& state, const Settings& settings, int blockSize, int channels)
+void runBlocks (benchmark::State& state, const Settings& settings, int blockSize, int channels,
+                DriveUnit::Quality drive = DriveUnit::Quality::oversampled)
 {
-    Session session (settings, blockSize, channels);
+    Session session (settings, blockSize, channels, sampleRate, drive);
 
     for (auto _ : state)
         session.processNextBlock();
@@ -126,10 +129,11 @@ void WorstBlock (benchmark::State& state)
     state.counters["p999_us"] = times[(size_t) ((double) (times.size() - 1) * 0.999)];
 }
 
-void registerBlocks (const std::string& name, const Settings& settings, int blockSize, int channels = 2)
+void registerBlocks (const std::string& name, const Settings& settings, int blockSize, int channels = 2,
+                     DriveUnit::Quality drive = DriveUnit::Quality::oversampled)
 {
     benchmark::RegisterBenchmark (name.c_str(), [=] (benchmark::State& state) {
-        runBlocks (state, settings, blockSize, channels);
+        runBlocks (state, settings, blockSize, channels, drive);
     })->MinTime (0.5);
 }
 
@@ -142,6 +146,8 @@ void registerProcessingBenchmarks()
         registerBlocks ("Defaults" + suffix, {}, blockSize);
         registerBlocks ("EveryStage/white" + suffix, everyStage (0.0f), blockSize);
         registerBlocks ("EveryStage/recorded" + suffix, everyStage (1.0f), blockSize);
+        // The drive's form as designed, which projects saved before the oversampled one run.
+        registerBlocks ("EveryStage/white1x" + suffix, everyStage (0.0f), blockSize, 2, DriveUnit::Quality::asDesigned);
     }
 
     // (c): each stage engaged alone on top of the defaults, so its own cost is the difference.

@@ -4,7 +4,9 @@
 // the ratios are meant to be compared between runs.
 //
 // Usage: morvane_side_by_side [--format LV2|VST3] [--repetitions N] [--seconds S] [--blocks 64,256,1024]
-//                             [--peer URI]
+//                             [--peer URI] [--bundle DIR]
+//
+// --bundle times another build's LV2 bundle (a copy of an earlier one, say) instead of this build's.
 
 #include "compat/JuceCompat.h"
 #include "plugin/MorvaneProcessor.h"
@@ -32,6 +34,7 @@ struct Options
     double seconds = 0.5; // audio per timed repetition
     std::vector<int> blocks { 64, 256, 1024 };
     juce::String peer = defaultPeer;
+    juce::String bundle = MORVANE_LV2_BUNDLE;
 };
 
 Options parse (const juce::StringArray& args)
@@ -51,6 +54,8 @@ Options parse (const juce::StringArray& args)
             options.seconds = std::max (0.01, value.getDoubleValue());
         else if (key == "--peer")
             options.peer = value;
+        else if (key == "--bundle")
+            options.bundle = juce::File::getCurrentWorkingDirectory().getChildFile (value).getFullPathName();
         else if (key == "--blocks")
         {
             options.blocks.clear();
@@ -145,8 +150,63 @@ public:
                 juce::File (MORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName(), {},
                 block);
 
-        return load ("LV2", MORVANE_LV2_URI, juce::File (MORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName(),
-                     block);
+        return load ("LV2", MORVANE_LV2_URI, juce::File (options.bundle).getParentDirectory().getFullPathName(), block);
+    }
+
+    // The drive's form is not a parameter but part of the project's state, which the LV2 bundle
+    // keeps as one base64 string among the ports: the instance's own state, with the form
+    // changed there, is handed back to it. Before any setting, since a restore sets every
+    // parameter from the state.
+    static bool driveAsDesigned (juce::AudioPluginInstance& plugin)
+    {
+        auto text = stateOf (plugin);
+        const auto [start, end] = findProjectState (text);
+        juce::MemoryBlock project;
+
+        if (start < 0 || ! project.fromBase64Encoding (text.substring (start, end)))
+        {
+            std::fprintf (stderr, "no project state in the instance's state\n");
+            return false;
+        }
+
+        auto document = juce::ValueTree::readFromData (project.getData(), project.getSize());
+        document.getOrCreateChildWithName ("DRIVE", nullptr).setProperty ("quality", "1x", nullptr);
+        juce::MemoryOutputStream changed;
+        document.writeToStream (changed);
+        text = text.replaceSection (start, end - start, changed.getMemoryBlock().toBase64Encoding());
+        plugin.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+        return drivesAsDesigned (plugin);
+    }
+
+    static bool drivesAsDesigned (juce::AudioPluginInstance& plugin)
+    {
+        const auto text = stateOf (plugin);
+        const auto [start, end] = findProjectState (text);
+        juce::MemoryBlock project;
+
+        if (start >= 0 && project.fromBase64Encoding (text.substring (start, end)))
+            if (const auto document = juce::ValueTree::readFromData (project.getData(), project.getSize());
+                document.getChildWithName ("DRIVE").getProperty ("quality").toString() == "1x")
+                return true;
+
+        std::fprintf (stderr, "the instance does not run the 1x drive\n");
+        return false;
+    }
+
+    static juce::String stateOf (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock block;
+        plugin.getStateInformation (block);
+        return block.toString();
+    }
+
+    // Where the string the bundle stores lies in the host's text of the state.
+    static std::pair<int, int> findProjectState (const juce::String& text)
+    {
+        const auto key = text.indexOf (":StateString>");
+        const auto open = key < 0 ? -1 : text.indexOfChar (key, '"');
+        const auto close = open < 0 ? -1 : text.indexOfChar (open + 1, '"');
+        return close < 0 ? std::pair { -1, -1 } : std::pair { open + 1, close };
     }
 
     bool apply (juce::AudioPluginInstance& plugin, const std::vector<Setting>& settings)
@@ -284,20 +344,23 @@ int runAll (const Options& options)
     std::printf ("Morvane (%s) next to %s, %.0f Hz, %d interleaved repetitions of %.2f s each\n\n",
                  options.format.toRawUTF8(), options.peer.toRawUTF8(), sampleRate, options.repetitions,
                  options.seconds);
-    std::printf ("| block | %-24s | ns/frame (median) | x peer (median of ratios) |\n", "plug-in");
+    std::printf ("| block | %-30s | ns/frame (median) | x peer (median of ratios) |\n", "plug-in");
     std::printf ("|------:|:%s|------------------:|--------------------------:|\n",
-                 juce::String::repeatedString ("-", 25).toRawUTF8());
+                 juce::String::repeatedString ("-", 31).toRawUTF8());
 
     std::vector<std::pair<int, double>> defaultsPerBlock;
 
     for (const int block : options.blocks)
     {
         std::vector<Candidate> candidates;
-        candidates.reserve (4);
+        candidates.reserve (5);
 
         const auto add = [&] (const juce::String& label, std::unique_ptr<juce::AudioPluginInstance> plugin,
-                              const std::vector<Setting>& settings) {
+                              const std::vector<Setting>& settings, bool asDesigned = false) {
             if (plugin == nullptr)
+                return false;
+
+            if (asDesigned && ! Host::driveAsDesigned (*plugin))
                 return false;
 
             if (! settings.empty() && ! host.apply (*plugin, settings))
@@ -305,13 +368,17 @@ int runAll (const Options& options)
 
             candidates.push_back ({ label, std::move (plugin) });
             candidates.back().prepare (block);
-            return true;
+
+            // The framework's LV2 hosting makes a new instance at prepare: the form must have
+            // come with the state.
+            return ! asDesigned || Host::drivesAsDesigned (*candidates.back().plugin);
         };
 
         if (! add ("peer, defaults", host.load ("LV2", options.peer, {}, block), {})
             || ! add ("Morvane, defaults", host.loadMorvane (block), {})
             || ! add ("Morvane, all (white)", host.loadMorvane (block), everyStageWhite)
-            || ! add ("Morvane, all (recorded)", host.loadMorvane (block), withRecordedNoise (everyStageWhite)))
+            || ! add ("Morvane, all (recorded)", host.loadMorvane (block), withRecordedNoise (everyStageWhite))
+            || ! add ("Morvane, all (white, 1x drive)", host.loadMorvane (block), everyStageWhite, true))
             return 1;
 
         const auto frames = (int) (options.seconds * sampleRate);
@@ -322,7 +389,7 @@ int runAll (const Options& options)
                 candidates[(k + (size_t) r) % candidates.size()].time (frames);
 
         for (const auto& candidate : candidates)
-            std::printf ("| %5d | %-24s | %17.1f | %25.2f |\n", block, candidate.label.toRawUTF8(), candidate.median(),
+            std::printf ("| %5d | %-30s | %17.1f | %25.2f |\n", block, candidate.label.toRawUTF8(), candidate.median(),
                          candidate.medianRatioTo (candidates.front()));
 
         defaultsPerBlock.emplace_back (block, candidates[1].median());

@@ -18,6 +18,17 @@ T clampOrLowest (T value, T lowest, T highest) noexcept
 }
 } // namespace
 
+// std::max (a, b) without a branch: b where b > a, else a, NaN and signed zeros included, which
+// is what one SSE max instruction gives with b first.
+static forcedinline float larger (float a, float b) noexcept
+{
+#if MORVANE_SAMPLE_PAIR_SSE2
+    return _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (b), _mm_set_ss (a)));
+#else
+    return std::max (a, b);
+#endif
+}
+
 // The four neighbours and the fraction of a read delaySamples behind the write position.
 forcedinline DelayLoop::TapPosition DelayLoop::tapPosition (double delaySamples) const noexcept
 {
@@ -202,37 +213,26 @@ forcedinline SamplePair DelayLoop::filterAndBlockDc (SamplePair taps, SamplePair
     return y;
 }
 
-// Writes the frame from the input and the repeats y, and replaces the input with the wet image.
-forcedinline void DelayLoop::writeStereo (float* frame, SamplePair y, SamplePair taps, float& left, float& right,
-                                          Running& running) const noexcept
+forcedinline DelayLoop::Mix DelayLoop::mixFor (Running& running) noexcept
 {
     // Full ping-pong from 10 % Pong up: the input then enters the left side only, as its mono
     // sum, and the repeats cross sides every period.
+    Mix mix;
     const float p = std::min (10.0f * running.pong, 1.0f);
-    const float inL = left;
-    const float inR = right;
-    const float inLeft = inL + ((inL + inR) / 2.0f - inL) * p;
-    const float inRight = (1.0f - p) * inR;
+    mix.p = p;
 
     // Left to right carries no feedback gain and right to left carries fb squared, so a round
     // trip loses what two periods lose without ping-pong.
     const double fb = (double) running.feedback;
-    const SamplePair crossed = y.swapped();
-    const SamplePair w = SamplePair ((1.0 - p) * fb) * y + SamplePair (p * fb * fb, (double) p) * crossed;
-    const float sL = softClip ((float) w.left() + inLeft);
-    const float sR = softClip ((float) w.right() + inRight);
-
-    // Frozen, the line is rewritten with its own taps (crossed like the repeats), so it
-    // circulates unchanged: no input, no gain, no filtering, no limiting.
-    const SamplePair held = taps + (taps.swapped() - taps) * SamplePair ((double) p);
-    const SamplePair limited ((double) sL, (double) sR);
-    (limited + (held - limited) * SamplePair ((double) running.hold)).storeFloats (frame);
+    mix.direct = SamplePair ((1.0 - p) * fb);
+    mix.crossed = SamplePair (p * fb * fb, (double) p);
+    mix.pong = SamplePair ((double) p);
+    mix.hold = SamplePair ((double) running.hold);
 
     // Ping-pong repeats sit on one side at a time; widening and lifting the image keeps their
     // loudness (sqrt 2 at full pong) and leaves it untouched at pong 0. The lift depends on pong
     // alone, which sits still once smoothed, so its square root and division are recomputed only
-    // when pong moves. The right lane's side is the left one's negation exactly, so mid + side
-    // there is mid - side.
+    // when pong moves.
     const double a = (double) p;
 
     if (! fp::equal (running.pong, running.liftedPong))
@@ -241,11 +241,36 @@ forcedinline void DelayLoop::writeStereo (float* frame, SamplePair y, SamplePair
         running.lift = 2.0 / std::sqrt ((double) running.pong * running.pong + 1.0) - 1.0;
     }
 
-    const SamplePair gain (1.0 + a * running.lift);
-    const SamplePair sideScale (a * running.pong + (1.0 - a));
+    mix.gain = SamplePair (1.0 + a * running.lift);
+    mix.sideScale = SamplePair (a * running.pong + (1.0 - a));
+    return mix;
+}
+
+// Writes the frame from the input and the repeats y, and replaces the input with the wet image.
+forcedinline void DelayLoop::writeStereo (float* frame, SamplePair y, SamplePair taps, float& left, float& right,
+                                          const Mix& mix) noexcept
+{
+    const float p = mix.p;
+    const float inL = left;
+    const float inR = right;
+    const float inLeft = inL + ((inL + inR) / 2.0f - inL) * p;
+    const float inRight = (1.0f - p) * inR;
+
+    const SamplePair crossed = y.swapped();
+    const SamplePair w = mix.direct * y + mix.crossed * crossed;
+    const float sL = softClip ((float) w.left() + inLeft);
+    const float sR = softClip ((float) w.right() + inRight);
+
+    // Frozen, the line is rewritten with its own taps (crossed like the repeats), so it
+    // circulates unchanged: no input, no gain, no filtering, no limiting.
+    const SamplePair held = taps + (taps.swapped() - taps) * mix.pong;
+    const SamplePair limited ((double) sL, (double) sR);
+    (limited + (held - limited) * mix.hold).storeFloats (frame);
+
+    // The right lane's side is the left one's negation exactly, so mid + side there is mid - side.
     const SamplePair half (0.5);
-    const SamplePair mid = (y + crossed) * half * gain;
-    const SamplePair side = (y - crossed) * half * sideScale * gain;
+    const SamplePair mid = (y + crossed) * half * mix.gain;
+    const SamplePair side = (y - crossed) * half * mix.sideScale * mix.gain;
     const SamplePair out = mid + side;
     left = (float) out.left();
     right = (float) out.right();
@@ -263,8 +288,16 @@ forcedinline void DelayLoop::writeMono (float* frame, SamplePair y, SamplePair t
 // The history shows what circulates: the largest magnitude written per point.
 forcedinline void DelayLoop::gatherPeaks (const float* frame, bool stereo, Running& running) noexcept
 {
-    running.peakL = std::max (running.peakL, std::abs (frame[0]));
-    running.peakR = stereo ? std::max (running.peakR, std::abs (frame[1])) : running.peakL;
+    if (stereo)
+    {
+        running.peakL = larger (running.peakL, std::abs (frame[0]));
+        running.peakR = larger (running.peakR, std::abs (frame[1]));
+    }
+    else
+    {
+        running.peakL = larger (running.peakL, std::abs (frame[0]));
+        running.peakR = running.peakL;
+    }
 
     if (++samplesInPoint >= samplesPerHistoryPoint)
     {
@@ -358,6 +391,8 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
                                && fp::sameBits (probe.filters.eqMix, running.filters.eqMix);
         }
 
+        Mix mix = mixFor (running);
+
         for (size_t i = 0; i < numSamples; ++i)
         {
             feedbackFilters.advanceGlides (running.filters);
@@ -369,7 +404,10 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
                 advanceGlide();
 
             if (! smoothersSettled)
+            {
                 smooth (running, k);
+                mix = mixFor (running);
+            }
 
             startJumpWhenDue (shortestJumpSpacing);
 
@@ -381,7 +419,7 @@ void DelayLoop::process (juce::dsp::AudioBlock<float> block, const Settings& set
             float* const frame = frames + 2 * (size_t) writeIndex;
 
             if (c == 2)
-                writeStereo (frame, y, taps, io[0][i], io[1][i], running);
+                writeStereo (frame, y, taps, io[0][i], io[1][i], mix);
             else
                 writeMono (frame, y, taps, io[0][i], running);
 

@@ -76,6 +76,18 @@ private:
         double lift = 0.0;
     };
 
+    // What writeStereo takes from the smoothed feedback, pong and hold: it changes only when they
+    // move, so a block whose smoothers have settled computes it once instead of every sample.
+    struct Mix
+    {
+        float p;                    // the input's ping-pong share
+        SamplePair direct, crossed; // the repeats' gains into the line, straight and crossed
+        SamplePair pong, hold;      // the frozen rewrite's crossing and blend
+        SamplePair gain, sideScale; // the image lift
+    };
+
+    static Mix mixFor (Running& running) noexcept;
+
     // The steps of one sample, in the order process runs them.
     bool advanceDrift() noexcept;
     void advanceGlide() noexcept;
@@ -83,8 +95,8 @@ private:
     void startJumpWhenDue (double shortestSpacing) noexcept;
     SamplePair readTaps (bool jumping) const noexcept;
     SamplePair filterAndBlockDc (SamplePair taps, SamplePair blockerCoeff, Running& running) const noexcept;
-    void writeStereo (float* frame, SamplePair y, SamplePair taps, float& left, float& right,
-                      Running& running) const noexcept;
+    static void writeStereo (float* frame, SamplePair y, SamplePair taps, float& left, float& right,
+                             const Mix& mix) noexcept;
     void writeMono (float* frame, SamplePair y, SamplePair taps, float& sample, const Running& running) const noexcept;
     void gatherPeaks (const float* frame, bool stereo, Running& running) noexcept;
     void advanceJumpFade() noexcept;

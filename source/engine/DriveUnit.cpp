@@ -140,6 +140,35 @@ void DriveUnit::delayClean (juce::dsp::AudioBlock<float> block, bool inPlace) no
 {
     const auto latency = (int) (cleanRing.size() / std::max ((size_t) 1, preparedChannels));
     const auto channels = std::min (block.getNumChannels(), preparedChannels);
+    const auto numSamples = block.getNumSamples();
+
+    // In place and at least a ring long, the delay is three copies: the block's last samples into
+    // the ring (oldest first, from its start), the rest moved up by the ring's length, and what
+    // the ring held in front of them. The same samples land where the loop below puts them.
+    constexpr int longestHeld = 16;
+
+    if (inPlace && latency > 0 && latency <= longestHeld && numSamples >= (size_t) latency)
+    {
+        const auto kept = (size_t) latency;
+        float held[longestHeld];
+
+        for (size_t ch = 0; ch < channels; ++ch)
+        {
+            auto* ring = cleanRing.data() + ch * kept;
+            auto* data = block.getChannelPointer (ch);
+            const auto first = kept - (size_t) ringPosition;
+
+            std::copy_n (ring + ringPosition, first, held);
+            std::copy_n (ring, (size_t) ringPosition, held + first);
+            std::copy_n (data + numSamples - kept, kept, ring);
+            std::copy_backward (data, data + numSamples - kept, data + numSamples);
+            std::copy_n (held, kept, data);
+        }
+
+        ringPosition = 0;
+        return;
+    }
+
     int position = ringPosition;
 
     for (size_t ch = 0; ch < channels; ++ch)
@@ -149,7 +178,7 @@ void DriveUnit::delayClean (juce::dsp::AudioBlock<float> block, bool inPlace) no
         auto* out = inPlace ? block.getChannelPointer (ch) : delayedClean.getWritePointer ((int) ch);
         position = ringPosition;
 
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        for (size_t i = 0; i < numSamples; ++i)
         {
             const float x = in[i];
             out[i] = ring[position];

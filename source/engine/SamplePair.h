@@ -27,9 +27,13 @@ public:
             _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (leftThenRight)))));
     }
 
+    // As two float stores: one 64-bit store through an integer vector type may alias anything, and
+    // would make a loop reload every member it uses after each frame it writes.
     void storeFloats (float* leftThenRight) const noexcept
     {
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (leftThenRight), _mm_castps_si128 (_mm_cvtpd_ps (lanes)));
+        const __m128 narrowed = _mm_cvtpd_ps (lanes);
+        leftThenRight[0] = _mm_cvtss_f32 (narrowed);
+        leftThenRight[1] = _mm_cvtss_f32 (_mm_shuffle_ps (narrowed, narrowed, 1));
     }
 
     double left() const noexcept

@@ -57,6 +57,10 @@ void Widener::process (juce::dsp::AudioBlock<float> block, float widePercent, bo
     const bool neverIdle = target > 0.0f;
     const auto numSamples = block.getNumSamples();
 
+    // Once a step of the smoothed amount gives the same bits, every further step towards the
+    // same target does too: a block that starts there leaves it as it is.
+    const bool amountSettled = fp::sameBits (smoothedAmount + (target - smoothedAmount) * k, smoothedAmount);
+
     // Idle throughout, every sample only feeds the line: the mid's high-pass is the one
     // recurrence whose state carries into the sound, so it runs as ever, and nothing else does.
     // Exact by construction, not a close enough restart of the filter.
@@ -95,7 +99,8 @@ void Widener::process (juce::dsp::AudioBlock<float> block, float widePercent, bo
         for (size_t i = 0; i < n; ++i)
         {
             const auto at = start + i;
-            smoothedAmount += (target - smoothedAmount) * k;
+            if (! amountSettled)
+                smoothedAmount += (target - smoothedAmount) * k;
 
             // The line is fed even while idle, so switching on starts from fresh history.
             const float mid = (left[at] + right[at]) * 0.5f;
@@ -134,8 +139,10 @@ void Widener::process (juce::dsp::AudioBlock<float> block, float widePercent, bo
                 while (x < 0.0f)
                     x += (float) size;
 
-                const int j = (int) x & mask;
-                const float f = x - std::floor (x);
+                // x >= 0 (and not -0: the delay is never 0), so truncation is the floor.
+                const int whole = (int) x;
+                const int j = whole & mask;
+                const float f = x - (float) whole;
                 const float delayed = cubic::catmullRom<float> (line[(j - 1) & mask], line[j], line[(j + 1) & mask],
                                                                 line[(j + 2) & mask], f);
 

@@ -122,8 +122,10 @@ void WowModulator::process (juce::dsp::AudioBlock<float> block, float wowPercent
                 while (x < 0.0)
                     x += size;
 
-                j = (int) x & mask;
-                f = x - std::floor (x);
+                // x >= 0 (and not -0: the delay is never 0), so truncation is the floor.
+                const int whole = (int) x;
+                j = whole & mask;
+                f = x - (double) whole;
             }
 
             if (numChannels == 2)

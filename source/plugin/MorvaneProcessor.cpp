@@ -1,8 +1,12 @@
 #include "plugin/MorvaneProcessor.h"
 
+#include "engine/ExactCompare.h"
+#include "engine/SamplePair.h"
 #include "engine/WowThenWidth.h"
 
 #include "state/Parameters.h"
+
+#include <limits>
 
 // The one include that points up the layers: the framework's convention has the processor create
 // its own editor (createEditor below).
@@ -21,8 +25,22 @@ void zeroNonFinite (juce::dsp::AudioBlock<float> block) noexcept
     for (size_t c = 0; c < block.getNumChannels(); ++c)
     {
         auto* samples = block.getChannelPointer (c);
+        size_t i = 0;
 
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
+#if MORVANE_SAMPLE_PAIR_SSE2
+        // Four at a time without a branch: a sample keeps its bits where its magnitude is at most
+        // the largest float (which no NaN or infinity is) and becomes +0 elsewhere.
+        const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+
+        for (; i + 4 <= block.getNumSamples(); i += 4)
+        {
+            const __m128 x = _mm_loadu_ps (samples + i);
+            _mm_storeu_ps (samples + i, _mm_and_ps (x, _mm_cmple_ps (_mm_and_ps (x, magnitudeBits), largest)));
+        }
+#endif
+
+        for (; i < block.getNumSamples(); ++i)
             if (! std::isfinite (samples[i]))
                 samples[i] = 0.0f;
     }
@@ -124,6 +142,7 @@ void MorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     mainMixer.prepare (spec);
     mainMixer.setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
     mainMixer.reset();
+    mixShown = outputDbShown = std::numeric_limits<float>::quiet_NaN();
 
     drive.prepare (spec);
     driveDc.prepare (sampleRate);
@@ -208,7 +227,11 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
     const auto n = piece.getNumSamples();
 
     const bool off = raw (paramId::onIndex) < 0.5f;
-    mainMixer.setWetMixProportion (raw (paramId::mixIndex) / 100.0f);
+    if (const auto mix = raw (paramId::mixIndex) / 100.0f; ! fp::sameBits (mix, mixShown))
+    {
+        mixShown = mix;
+        mainMixer.setWetMixProportion (mix);
+    }
 
     if (const auto type = (int) raw (paramId::driveTypeIndex); type != drive.requestedType())
         drive.requestType (type < 5 ? type : 0);
@@ -257,7 +280,13 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
 
         DelayLoop::Settings settings;
         settings.delayMs = raw (paramId::delayIndex);
-        settings.delayNormalised = delayParameter->convertTo0to1 (settings.delayMs);
+        if (! fp::sameBits (settings.delayMs, delayMsShown))
+        {
+            delayMsShown = settings.delayMs;
+            delayNormalisedShown = delayParameter->convertTo0to1 (settings.delayMs);
+        }
+
+        settings.delayNormalised = delayNormalisedShown;
         settings.sync = raw (paramId::syncIndex) >= 0.5f;
         settings.feedbackPercent = raw (paramId::feedbackIndex);
         settings.freeze = raw (paramId::freezeIndex) >= 0.5f;
@@ -286,7 +315,12 @@ void MorvaneProcessor::processChunk (juce::AudioBuffer<float>& piece)
 
     if (outputStage.beginBlock (work, ! off))
     {
-        outputGain.setGainDecibels (raw (paramId::outputIndex));
+        if (const auto db = raw (paramId::outputIndex); ! fp::sameBits (db, outputDbShown))
+        {
+            outputDbShown = db;
+            outputGain.setGainDecibels (db);
+        }
+
         outputGain.process (juce::dsp::ProcessContextReplacing<float> (work));
         outputStage.endBlock (work);
     }

@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <limits>
 
 // The object the host talks to: identity, buses, the parameter tree, the block loop and the order
 // of the signal chain. Everything on the audio path is a plain member, prepared in prepareToPlay.
@@ -186,6 +187,15 @@ private:
     WowModulator wow;
     Widener widener;
     juce::dsp::Gain<float> outputGain;
+
+    // The values last handed to the mixer, the output gain and the delay knob's normalisation:
+    // the same value again changes nothing there (a ramp's target set to itself stays put) but
+    // would cost a sine, a power or a call through the range's function every block. NaN until
+    // the first block after each prepare, which always hands them on.
+    float mixShown = std::numeric_limits<float>::quiet_NaN();
+    float outputDbShown = std::numeric_limits<float>::quiet_NaN();
+    float delayMsShown = std::numeric_limits<float>::quiet_NaN();
+    float delayNormalisedShown = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvaneProcessor)
 };

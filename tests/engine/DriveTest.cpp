@@ -292,3 +292,32 @@ TEST (Drive, OversampledFormDelaysCleanAndDrivenAlike)
         for (int i = 22050; i < tone.getNumSamples() - latency; ++i)
             ASSERT_EQ (undriven.getSample (ch, i + latency), tone.getSample (ch, i)) << ch << " " << i;
 }
+
+// Undriven and settled, the oversampled stage is its delay alone, kept in a ring shorter than most
+// blocks: blocks shorter than the ring, as long and longer, in any order, each sample must come
+// out exactly latencySamples late.
+TEST (Drive, UndrivenOversampledFormIsItsDelayInBlocksOfAnyLength)
+{
+    const auto latency = DriveUnit::latencySamples (DriveUnit::Quality::oversampled);
+    DriveUnit drive;
+    drive.setQuality (DriveUnit::Quality::oversampled);
+    drive.prepare (stereoSpec());
+
+    juce::Random random (11);
+    auto input = makeSignal (12000, [&] (int) { return random.nextFloat() - 0.5f; });
+    auto output = input;
+    juce::dsp::AudioBlock<float> all (output);
+    const int lengths[] = { 1, 3, latency - 1, latency, latency + 1, 13, 64, blockSize, 2, 100 };
+
+    for (int start = 0, k = 0; start < output.getNumSamples(); ++k)
+    {
+        const auto length = juce::jmin (lengths[k % std::size (lengths)], output.getNumSamples() - start);
+        drive.process (all.getSubBlock ((size_t) start, (size_t) length), 0.0f);
+        start += length;
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), i < latency ? 0.0f : input.getSample (ch, i - latency))
+                << ch << " " << i;
+}

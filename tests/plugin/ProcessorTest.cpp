@@ -345,6 +345,33 @@ TEST (Processor, OutputGainScalesAfterItsRamp)
     EXPECT_NEAR (ratio, 0.0631f, 0.001f);
 }
 
+// Mix and Output reach the mixer and the gain only when they change; a restart remakes both, and
+// what it starts must sound exactly as a new processor with the same settings does.
+TEST (Processor, MixAndOutputHoldAcrossARestart)
+{
+    const auto input = signals::noise (2, 44100, 5);
+    const auto settle = [] (ProcessorHarness& h) {
+        h.set ("Mix", 30.0f);
+        h.set ("Output", -6.0f);
+    };
+
+    ProcessorHarness restarted;
+    settle (restarted);
+    restarted.render (input);
+    restarted.processor.releaseResources();
+    restarted.prepare (44100.0, 512);
+
+    ProcessorHarness fresh;
+    settle (fresh);
+
+    const auto a = restarted.render (input);
+    const auto b = fresh.render (input);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << ch << " " << i;
+}
+
 // The constant-power mix: a 1 kHz burst from 0.1 s to 0.3 s with a 500 ms delay is heard dry
 // from 0.1 s and wet from 0.6 s, each scaled by its sine-law gain once the 50 ms ramp has settled.
 struct MixCase
