@@ -81,6 +81,7 @@ start_jalv() { # program, bundle folder's parent, uri, extra arguments...
     shift 3
     client=morvane-jalv
     jalv_log=$work/jalv.log
+    rm -f "$work/jalv.in"
     mkfifo "$work/jalv.in"
     # jalv.gtk3 takes the client's name as --jack-name (its -n hides the menu bar).
     local naming=(-n "$client")
@@ -92,6 +93,14 @@ start_jalv() { # program, bundle folder's parent, uri, extra arguments...
     disown "$jalv_pid"
     exec 3>"$work/jalv.in"
     wait_for 20 "jalv's JACK ports" eval "jack_lsp 2>/dev/null | grep -q '^$client:audio_out_2$'"
+}
+
+# Ends the jalv start_jalv started as a user's close would (a TERM, which jalv takes as its
+# window closing), so that another may start.
+stop_jalv() {
+    exec 3>&-
+    kill -TERM "$jalv_pid" 2>/dev/null
+    wait_for 10 "jalv to quit" eval '! alive "$jalv_pid"'
 }
 
 jalv_say() { echo "$*" >&3; }
