@@ -211,7 +211,7 @@ for i in "${!lanes[@]}"; do
     read -r kx ky <<<"$(knob_position "$plugin" "$width" "$height" "$label")"
     moved=""
     for attempt in 1 2 3; do
-        drag_up "$kx" "$ky"
+        drag_knob "$kx" "$ky"
         within 2 eval 'awk -v a="$(status "peak.$label")" -v b="$default" "BEGIN { exit !(a > b + 1) }"' && moved=1 && break
         echo "drag $attempt on $label at $kx,$ky moved nothing in Ardour; again"
     done

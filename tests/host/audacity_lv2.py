@@ -40,6 +40,13 @@ def x(*args, check=True):
     return subprocess.run(args, capture_output=True, text=True, timeout=20, check=check).stdout
 
 
+def running(pid):
+    try:
+        return pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def wait(what, seconds, condition):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -50,7 +57,8 @@ def wait(what, seconds, condition):
     raise TimeoutError(f"timed out after {seconds} s waiting for {what}")
 
 
-pipe = Pipe(60, int(sys.argv[5]))
+audacity = int(sys.argv[5])
+pipe = Pipe(60, audacity)
 
 # The scan: Audacity registers every LV2 plug-in it finds at start, valid or not.
 registry = (work / "home/.config/audacity/pluginregistry.cfg").read_text(errors="replace")
@@ -118,26 +126,36 @@ else:
     sizes = [tuple(map(int, m.groups())) for m in re.finditer(r"\)\s+(\d+)x(\d+)[+-]", tree)]
     geometry = re.search(r"(\d+)x(\d+)[+-]\d+[+-]\d+\s", x("xwininfo", "-id", dialog))
     x("import", "-window", dialog, str(work / "dialog.png"), check=False)
-    # Audacity embeds an X11 window through suil's X11-in-GTK3 module; where it looked for the
-    # module (the loader's log) tells an Audacity that cannot embed one from a plug-in it refused.
+    # Audacity embeds the GTK 3 UI natively. Where it does not, the loader's log tells whether it
+    # chose the X11 UI instead and looked for suil's X11-in-GTK3 module, which this Audacity
+    # looks for in a folder that does not exist.
     wrapper = "libsuil_x11_in_gtk3.so"
     tried = sorted({m.group(1) for log in work.glob("loader*") for m in re.finditer(r"file=(\S*" + re.escape(wrapper) + r")", log.read_text(errors="replace"))})
     if any(w >= 400 and h >= 250 for w, h in sizes):
         note(f"the effect dialog embeds the plug-in's window (children {sizes})")
     elif tried and not any(os.path.exists(path) for path in tried):
-        note(f"the effect dialog shows Audacity's generic controls: Audacity tried to load suil's {wrapper} as "
-             f"{', '.join(tried)}, which does not exist (Audacity sets suil's module folder itself, "
-             "to an empty one, over any SUIL_MODULE_DIR given), so it can embed no plug-in's X11 window; the "
-             "plug-in's UI got as far as being chosen, its features accepted, and handed to suil")
+        fail(f"the effect dialog shows Audacity's generic controls: Audacity chose the X11 UI and tried to "
+             f"load suil's {wrapper} as {', '.join(tried)}, which does not exist, instead of the GTK 3 UI")
     else:
-        fail(f"the effect dialog ({geometry.group(0).strip() if geometry else '?'}) holds no window of the plug-in's "
-             f"own (child windows {sizes}): Audacity shows its generic controls instead")
+        fail(f"the effect dialog ({geometry.group(0).strip() if geometry else '?'}) holds no window of the "
+             f"plug-in's own (child windows {sizes}): Audacity shows its generic controls instead")
+    # Escape closes the dialog where Audacity has the keyboard; the plug-in's window takes it
+    # once it is shown (its own keys), and then the dialog closes as a user closes it there,
+    # through the window manager.
+    closed = lambda: not x("xdotool", "search", "--onlyvisible", "--name", "^Morvane$", check=False).split()
     x("xdotool", "key", "--window", dialog, "Escape", check=False)
     try:
-        wait("the effect dialog to close", 10,
-             lambda: not x("xdotool", "search", "--onlyvisible", "--name", "^Morvane$", check=False).split())
+        wait("the effect dialog to close", 5, closed)
     except TimeoutError:
+        note("Escape went to the plug-in's window; the dialog is closed through the window manager")
         x("xdotool", "windowclose", dialog, check=False)
+        try:
+            wait("the effect dialog to close", 10, closed)
+        except TimeoutError:
+            fail("the effect dialog does not close")
+    time.sleep(1.0)
+    if not running(audacity):
+        raise RuntimeError("Audacity quit when the effect dialog closed")
 
 # Renders: what Audacity makes of the click through the plug-in, against the renderer with the same
 # settings. The factory preset comes first: it keeps the mix the effect had, the default then, as

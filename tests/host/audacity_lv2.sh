@@ -3,10 +3,11 @@
 # mod-script-pipe module on a virtual display under a window manager (openbox):
 #   - the plug-in scan at start finds Morvane valid;
 #   - `GetInfo: Type=Commands` lists its parameters;
-#   - its Effect menu entry opens the effect dialog with the plug-in's own window in it;
+#   - its Effect menu entry opens the effect dialog with the plug-in's own window in it (the GTK 3
+#     UI, which Audacity embeds natively: it cannot embed an X11 one, as it looks for suil's X11
+#     wrapper in a folder that does not exist), and closing it leaves Audacity running;
 # Where this Audacity cannot do a thing for any LV2 plug-in (scripting lists no LV2 parameters,
-# not even ACE Delay's; it looks for suil's X11 wrapper in a folder that does not exist), the
-# test says so and checks how far the plug-in got instead.
+# not even ACE Delay's), the test says so and checks how far the plug-in got instead.
 #   - applied to a click with a factory preset, and with settings the script gives it (a user
 #     preset in Audacity's settings, holding every parameter as Audacity writes them), it renders
 #     what the project's renderer renders for the same settings (audacity_lv2.py).

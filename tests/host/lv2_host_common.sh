@@ -74,7 +74,7 @@ wait_for() { # seconds, what, command...
 
 # A plug-in's window embedded in a host's top-level window $1: the largest window under it that
 # another X client made (the plug-in opens its own connection, so its windows' ids come from
-# another resource range). Prints "id width height parent_width parent_height".
+# another resource range). Prints "id width height parent_width parent_height parent_id".
 embedded_window() { # top-level window id
     xwininfo -tree -id "$1" 2>/dev/null | python3 -c '
 import re, subprocess, sys
@@ -89,7 +89,7 @@ if best:
     parent = re.search(r"Parent window id: (0x[0-9a-f]+)", info).group(1)
     size = re.search(r"Width: (\d+)\s+Height: (\d+)", subprocess.run(["xwininfo", "-id", parent],
         capture_output=True, text=True).stdout.replace("\n  ", " "))
-    print(hex(best[0]), best[1], best[2], size.group(1), size.group(2))' "$1"
+    print(hex(best[0]), best[1], best[2], size.group(1), size.group(2), parent)' "$1"
 }
 
 # Where a window is on the screen: "x y".
@@ -108,14 +108,14 @@ knob_position() { # window id, width, height, knob (FEEDBACK, OUTPUT)
     awk -v x="$x" -v y="$y" -v w="$2" -v h="$3" -v fx="$fx" -v fy="$fy" 'BEGIN { printf "%d %d\n", x + fx * w, y + fy * h }'
 }
 
-# A knob dragged up with the mouse from x $1, y $2: 100 pixels over a second (knobs turn with
-# vertical drags).
-drag_up() { # x, y
+# A knob dragged with the mouse from x $1, y $2: 100 pixels over a second (knobs turn with
+# vertical drags), up, or down where $3 is 5.
+drag_knob() { # x, y[, step of the 20: -5 up (the default), 5 down]
     xdotool mousemove "$1" "$2"
     sleep 0.3
     xdotool mousedown 1
     for _ in $(seq 20); do
-        xdotool mousemove_relative -- 0 -5
+        xdotool mousemove_relative -- 0 "${3:--5}"
         sleep 0.05
     done
     xdotool mouseup 1
@@ -136,6 +136,7 @@ start_jalv() { # program, bundle folder's parent, uri, extra arguments...
     shift 3
     client=morvane-jalv
     jalv_log=$work/jalv.log
+    rm -f "$work/jalv.in"
     mkfifo "$work/jalv.in"
     # jalv.gtk3 takes the client's name as --jack-name (its -n hides the menu bar).
     local naming=(-n "$client")
@@ -147,6 +148,14 @@ start_jalv() { # program, bundle folder's parent, uri, extra arguments...
     disown "$jalv_pid"
     exec 3>"$work/jalv.in"
     wait_for 20 "jalv's JACK ports" eval "jack_lsp 2>/dev/null | grep -q '^$client:audio_out_2$'"
+}
+
+# Ends the jalv start_jalv started as a user's close would (a TERM, which jalv takes as its
+# window closing), so that another may start.
+stop_jalv() {
+    exec 3>&-
+    kill -TERM "$jalv_pid" 2>/dev/null
+    wait_for 10 "jalv to quit" eval '! alive "$jalv_pid"'
 }
 
 jalv_say() { echo "$*" >&3; }

@@ -11,8 +11,10 @@
 #include "state/ParameterIds.h"
 
 #include <charconv>
+#include <cstring>
 #include <iostream>
 #include <map>
+#include <utility>
 
 namespace
 {
@@ -320,8 +322,13 @@ int main (int argc, char* argv[])
 
     std::string manifest = prefixes;
     manifest += "<" + u + ">\n\ta lv2:Plugin ;\n\tlv2:binary <" + binary + "> ;\n\trdfs:seeAlso <Morvane.ttl> .\n\n";
-    manifest += "<" + u + lv2ports::uiSuffix + ">\n\ta ui:X11UI ;\n\tlv2:binary <" + binary
-                + "> ;\n\trdfs:seeAlso <Morvane.ttl> .\n\n";
+    // The GTK 3 widget first: hosts meet the UIs in the order they read them, where they do not sort
+    // them by URI (which puts it first too).
+    const std::pair<const char*, const char*> uis[] { { lv2ports::gtk3UiSuffix, "ui:Gtk3UI" },
+                                                      { lv2ports::uiSuffix, "ui:X11UI" } };
+    for (const auto& [suffix, type] : uis)
+        manifest += "<" + u + suffix + ">\n\ta " + type + " ;\n\tlv2:binary <" + binary
+                    + "> ;\n\trdfs:seeAlso <Morvane.ttl> .\n\n";
     const auto presetText = describePresets (processor, uri, presetFolder, ok);
     const auto presetCount = presets::scanFolder (presetFolder).size();
     for (int index = 0; index < presetCount; ++index)
@@ -352,14 +359,21 @@ int main (int argc, char* argv[])
     plugin += "\topts:supportedOption bufs:maxBlockLength , bufs:nominalBlockLength ;\n";
     plugin += "\tlv2:extensionData state:interface ;\n";
     plugin += "\tpg:mainInput <#input> ;\n\tpg:mainOutput <#output> ;\n";
-    plugin += "\tui:ui <" + u + lv2ports::uiSuffix + "> ;\n";
+    plugin += "\tui:ui <" + u + lv2ports::gtk3UiSuffix + "> , <" + u + lv2ports::uiSuffix + "> ;\n";
     plugin += "\tlv2:port\n" + describePorts (processor) + "\n";
-    plugin += "<" + u + lv2ports::uiSuffix + ">\n\ta ui:X11UI ;\n";
-    plugin += "\tlv2:requiredFeature ui:parent , urid:map , <http://lv2plug.in/ns/ext/instance-access> ;\n";
-    // The idle interface is extension data; lv2lint and the UI extension also want it named as a
-    // feature, which hosts that have no such feature may ignore: optional, never required.
-    plugin += "\tlv2:optionalFeature ui:resize , ui:touch , ui:idleInterface ;\n";
-    plugin += "\tlv2:extensionData ui:idleInterface , ui:resize .\n\n";
+    // The same window either way; only the X11 one needs the host's window to live in (the GTK 3
+    // one makes its own widget).
+    for (const auto& [suffix, type] : uis)
+    {
+        const auto x11 = std::strcmp (type, "ui:X11UI") == 0;
+        plugin += "<" + u + suffix + ">\n\ta " + type + " ;\n";
+        plugin += std::string ("\tlv2:requiredFeature ") + (x11 ? "ui:parent , " : "")
+                  + "urid:map , <http://lv2plug.in/ns/ext/instance-access> ;\n";
+        // The idle interface is extension data; lv2lint and the UI extension also want it named as
+        // a feature, which hosts that have no such feature may ignore: optional, never required.
+        plugin += "\tlv2:optionalFeature ui:resize , ui:touch , ui:idleInterface ;\n";
+        plugin += "\tlv2:extensionData ui:idleInterface , ui:resize .\n\n";
+    }
     // Older bundles' presets and sessions name a factory preset by its program index in the state.
     plugin += "<" + u + lv2ports::programSuffix
               + ">\n\ta rdf:Property ;\n\trdfs:label \"program\" ;\n\trdfs:comment \"The index of the factory "

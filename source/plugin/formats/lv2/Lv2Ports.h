@@ -34,6 +34,10 @@ inline constexpr uint32_t forParameter (int index)
 
 // The bundle's URIs below the plug-in's own.
 inline constexpr const char* uiSuffix = ":UI";
+// The same window in a GTK 3 widget. Hosts take the first UI they can show in the order of the
+// URIs, and a GTK 3 host could show the X11 one only through a wrapper it may not have: this URI
+// comes first.
+inline constexpr const char* gtk3UiSuffix = ":Gtk3UI";
 // Where the state keeps the settings the ports cannot carry (A/B, the preset in effect, the window
 // size) with the values themselves: the key and type the bundle has always used, so old sessions
 // and presets load.

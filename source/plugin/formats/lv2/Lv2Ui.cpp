@@ -1,7 +1,9 @@
-// The LV2 plug-in's window: the editor embedded in the host's parent window (X11), speaking to the
-// host through the UI's write function and touch feature, and to the plug-in through instance
-// access (the same process, the same processor).
+// The LV2 plug-in's window: the editor embedded in the host's parent window (X11), or over a GTK 3
+// widget of ours for hosts that embed GTK widgets natively (the same window either way), speaking
+// to the host through the UI's write function and touch feature, and to the plug-in through
+// instance access (the same process, the same processor).
 
+#include "Gtk3Widget.h"
 #include "Lv2Plugin.h"
 #include "X11Preparation.h"
 
@@ -68,6 +70,8 @@ public:
 
     std::function<void (int, int)> onOwnResize;
 
+    const Limits& getLimits() const noexcept { return limits; }
+
     void setSizeWithinLimits (int width, int height)
     {
         setSize (juce::jlimit (limits.minWidth, limits.maxWidth, width),
@@ -107,7 +111,7 @@ class Lv2Ui : private juce::AudioProcessorListener
 {
 public:
     Lv2Ui (Lv2Plugin& pluginToShow, LV2UI_Write_Function writeFunction, LV2UI_Controller hostController,
-           void* parentWindow, const LV2UI_Resize* hostResize, const LV2UI_Touch* hostTouch)
+           const LV2UI_Resize* hostResize, const LV2UI_Touch* hostTouch)
         : plugin (pluginToShow),
           processor (pluginToShow.getProcessor()),
           write (writeFunction),
@@ -134,8 +138,6 @@ public:
                 resize->ui_resize (resize->handle, width, height);
         };
         holder->setVisible (true);
-        holder->addToDesktop (juce::ComponentPeer::windowIsResizable, parentWindow);
-        holder->limitPeer();
         processor.addListener (this);
 
         // A host that restored settings without their ports (a session from an older bundle) has
@@ -153,6 +155,8 @@ public:
 
     ~Lv2Ui() override
     {
+        // The widget's signals first: none may reach the window while it goes.
+        gtkWidget.reset();
         processor.removeListener (this);
 
         holder.reset();
@@ -167,7 +171,44 @@ public:
     }
 
     bool hasWindow() const noexcept { return editor != nullptr; }
-    LV2UI_Widget widget() const { return holder != nullptr ? (LV2UI_Widget) holder->getWindowHandle() : nullptr; }
+
+    // The window as a child of an X window of the host's (or of our GTK 3 widget's).
+    void attach (void* parentWindow)
+    {
+        holder->addToDesktop (juce::ComponentPeer::windowIsResizable, parentWindow);
+        holder->limitPeer();
+        keepXErrorsFromHost (frameworkXDisplay());
+    }
+
+    // The window over a GTK 3 widget of ours: it opens at its own size, and follows the place the
+    // host gives the widget. It comes and goes with the widget's realization, which the host may
+    // undo and redo.
+    bool embedInGtk3()
+    {
+        const auto& limits = holder->getLimits();
+        gtkWidget = Gtk3Widget::create (holder->getWidth(), holder->getHeight(), limits.minWidth, limits.minHeight,
+                                        { [this] (unsigned long id) { attach ((void*) (uintptr_t) id); },
+                                          // Before the toplevel's X window may go, which would take
+                                          // ours down with it behind the framework's back.
+                                          [this] { holder->removeFromDesktop(); },
+                                          [this] (int x, int y, int width, int height) {
+                                              holder->setTopLeftPosition (x, y);
+                                              hostResized (width, height);
+                                          },
+                                          // A hidden widget (a tab the host switched away from)
+                                          // leaves nothing over the toplevel.
+                                          [this] (bool shown) { holder->setVisible (shown); },
+                                          // GTK hosts need not call the idle interface.
+                                          [this] { idle(); } });
+        return gtkWidget != nullptr;
+    }
+
+    LV2UI_Widget widget() const
+    {
+        if (gtkWidget != nullptr)
+            return gtkWidget->widget();
+        return holder != nullptr ? (LV2UI_Widget) holder->getWindowHandle() : nullptr;
+    }
 
     // The host's value of a port, at the window's opening and whenever it changes. A value that
     // is new to the window and is not the echo of what the window wrote reaches the parameter
@@ -282,6 +323,7 @@ private:
     juce::Array<juce::RangedAudioParameter*> parameters;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<Holder> holder;
+    std::unique_ptr<Gtk3Widget> gtkWidget;
 
     // Message thread only: the host's port values as the window last heard them, and what the
     // window wrote while its echo is awaited.
@@ -291,13 +333,13 @@ private:
     bool applyingHostValue = false;
 };
 
-LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
-                            LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
+// The window and its link to the plug-in, whichever host widget it is to live in.
+std::unique_ptr<Lv2Ui> makeUi (LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
+                               const LV2_Feature* const* features)
 {
-    const auto* parent = findFeature (features, LV2_UI__parent);
     const auto* instance = findFeature (features, LV2_INSTANCE_ACCESS_URI);
 
-    if (parent == nullptr || instance == nullptr || instance->data == nullptr || widget == nullptr)
+    if (instance == nullptr || instance->data == nullptr || widget == nullptr)
         return nullptr;
 
     const auto* resize = findFeature (features, LV2_UI__resize);
@@ -305,11 +347,38 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, L
 
     prepareX11Atoms();
 
-    auto ui = std::make_unique<Lv2Ui> (*static_cast<Lv2Plugin*> (instance->data), write, controller, parent->data,
+    auto ui = std::make_unique<Lv2Ui> (*static_cast<Lv2Plugin*> (instance->data), write, controller,
                                        resize != nullptr ? static_cast<const LV2UI_Resize*> (resize->data) : nullptr,
                                        touch != nullptr ? static_cast<const LV2UI_Touch*> (touch->data) : nullptr);
+    return ui->hasWindow() ? std::move (ui) : nullptr;
+}
 
-    if (! ui->hasWindow())
+LV2UI_Handle instantiateX11Ui (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
+                               LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
+{
+    const auto* parent = findFeature (features, LV2_UI__parent);
+
+    if (parent == nullptr)
+        return nullptr;
+
+    auto ui = makeUi (write, controller, widget, features);
+
+    if (ui == nullptr)
+        return nullptr;
+
+    ui->attach (parent->data);
+    *widget = ui->widget();
+    return ui.release();
+}
+
+// A GTK 3 host's ui:parent, where it gives one, is a GTK container (the host packs the widget
+// itself): not used.
+LV2UI_Handle instantiateGtk3Ui (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
+                                LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
+{
+    auto ui = makeUi (write, controller, widget, features);
+
+    if (ui == nullptr || ! ui->embedInGtk3())
         return nullptr;
 
     *widget = ui->widget();
@@ -335,23 +404,37 @@ const void* uiExtensionData (const char* uri)
     return nullptr;
 }
 
-const std::string& uiUri()
+const std::string& x11UiUri()
 {
     static const std::string uri = std::string (JucePlugin_LV2URI) + lv2ports::uiSuffix;
     return uri;
 }
-} // namespace
 
-LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
+const std::string& gtk3UiUri()
 {
-    static const LV2UI_Descriptor descriptor {
-        uiUri().c_str(),
-        instantiateUi,
+    static const std::string uri = std::string (JucePlugin_LV2URI) + lv2ports::gtk3UiSuffix;
+    return uri;
+}
+
+constexpr LV2UI_Descriptor describeUi (const char* uri, decltype (LV2UI_Descriptor::instantiate) instantiate)
+{
+    return {
+        uri,
+        instantiate,
         [] (LV2UI_Handle ui) { delete static_cast<Lv2Ui*> (ui); },
         [] (LV2UI_Handle ui, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
             static_cast<Lv2Ui*> (ui)->portEvent (port, size, format, buffer);
         },
         uiExtensionData,
     };
-    return index == 0 ? &descriptor : nullptr;
+}
+} // namespace
+
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
+{
+    static const LV2UI_Descriptor descriptors[] {
+        describeUi (gtk3UiUri().c_str(), instantiateGtk3Ui),
+        describeUi (x11UiUri().c_str(), instantiateX11Ui),
+    };
+    return index < std::size (descriptors) ? &descriptors[index] : nullptr;
 }

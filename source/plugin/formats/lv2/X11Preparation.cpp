@@ -11,6 +11,24 @@ struct Display;
 using OpenDisplay = Display* (*) (const char*);
 using InternAtom = unsigned long (*) (Display*, const char*, int);
 using CloseDisplay = int (*) (Display*);
+// The start of XErrorEvent, as Xlib declares it.
+struct ErrorEvent
+{
+    int type;
+    Display* display;
+};
+using ErrorHandler = int (*) (Display*, ErrorEvent*);
+using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+
+Display* frameworkConnection = nullptr;
+ErrorHandler hostHandler = nullptr;
+
+int passHostItsErrors (Display* display, ErrorEvent* event)
+{
+    if (display == frameworkConnection || hostHandler == nullptr)
+        return 0;
+    return hostHandler (display, event);
+}
 
 constexpr std::array names {
     "WM_PROTOCOLS",
@@ -59,4 +77,32 @@ void prepareX11Atoms()
     }();
 
     (void) done;
+}
+
+void keepXErrorsFromHost (void* frameworkDisplay)
+{
+    if (frameworkDisplay == nullptr)
+        return;
+
+    // The framework keeps one connection for as long as the library is loaded.
+    frameworkConnection = static_cast<Display*> (frameworkDisplay);
+
+    static const bool installed = [] {
+        auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+        auto set = library != nullptr ? reinterpret_cast<SetErrorHandler> (dlsym (library, "XSetErrorHandler")) : nullptr;
+
+        if (set == nullptr)
+            return false;
+
+        Dl_info self {};
+        if (dladdr (reinterpret_cast<void*> (&passHostItsErrors), &self) == 0 || self.dli_fname == nullptr
+            || dlopen (self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr)
+            return false;
+
+        // Xlib's default handler, which exits too, where the host set none.
+        hostHandler = set (&passHostItsErrors);
+        return true;
+    }();
+
+    (void) installed;
 }
