@@ -73,12 +73,28 @@ void SpectrumAnalyzer::tick()
     if (sampleRate && ! fp::equal (sampleRate(), groupsRate))
         rebuildBinGroups();
 
-    while (feed.numReady() >= fftSize)
+    // Faster than real time (a host's export with the window open, a device with no clock), the
+    // audio thread refills the feed as fast as a loop could drain it, and a tick that read until
+    // the feed ran dry would never end and starve the message thread. A tick reads what was there
+    // when it began, and of that only the frames the history keeps: older ones would be
+    // overwritten before they were ever drawn.
+    constexpr int hop = fftSize / 2;
+    constexpr int framesKept = 4;
+    const int ready = feed.numReady();
+    int frames = ready >= fftSize ? 1 + (ready - fftSize) / hop : 0;
+
+    if (frames > framesKept)
+    {
+        feed.advance ((frames - framesKept) * hop);
+        frames = framesKept;
+    }
+
+    for (int frame = 0; frame < frames; ++frame)
     {
         fftData.clear();
         auto* data = fftData.getWritePointer (0);
         const auto copied = feed.copyReady (data, fftSize);
-        feed.advance (copied / 2);
+        feed.advance (hop);
 
         window.multiplyWithWindowingTable (data, (size_t) std::min (fftSize, copied));
         fft.performFrequencyOnlyForwardTransform (data, false);
