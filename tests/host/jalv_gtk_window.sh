@@ -123,22 +123,29 @@ check_ui() { # jalv arguments...
         differs "$work/$round-$1-a.png" "$work/$round-$1-b.png" && fail "the $1 region of the window changes with nothing set: it cannot tell a redraw"
     done
 
-    # 2. A host value: the first factory preset from jalv's Presets menu.
-    # The submenu of factory presets opens a moment after it is entered.
-    presets_menu Down Down Down Right
-    sleep 0.5
-    xdotool key Return
-    sleep 2
+    # 2. A host value: a factory preset from jalv's Presets menu. jalv lists them in no fixed
+    # order, and one may leave both columns where they were (or the window may be slow to draw
+    # on a loaded machine): up to three presets, the first, then the next ones down.
     moved=""
-    for region in "${regions[@]}"; do
-        set -- $region
-        shot "$work/$round-$1-c.png" "$2" "$3" "$4" "$5"
-        differs "$work/$round-$1-a.png" "$work/$round-$1-c.png" && moved+=" $1"
+    for nth in 1 2 3; do
+        # The submenu of factory presets opens a moment after it is entered.
+        presets_menu Down Down Down Right
+        sleep 0.5
+        for _ in $(seq 2 "$nth"); do xdotool key Down; sleep 0.1; done
+        xdotool key Return
+        sleep 2
+        for region in "${regions[@]}"; do
+            set -- $region
+            shot "$work/$round-$1-c.png" "$2" "$3" "$4" "$5"
+            differs "$work/$round-$1-a.png" "$work/$round-$1-c.png" && moved+=" $1"
+        done
+        [[ -n $moved ]] && break
+        echo "factory preset $nth in jalv's menu moved no knob in either column; the next one"
     done
     if [[ -n $moved ]]; then
         echo "a factory preset chosen in jalv moved knobs in the window (columns:$moved)"
     else
-        check_fail "a factory preset chosen in jalv left every knob in the window as it was"
+        check_fail "three factory presets chosen in jalv left every knob in the window as it was"
     fi
 
     # 3. A knob drag: FEEDBACK, by 100 pixels, then what jalv holds. Down where the preset left it in
